@@ -1,0 +1,123 @@
+// The one process-wide library object. Every exported TVX_ function forwards
+// to the method of the same name here.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/allocator.h"
+#include "frame/calling_convention.h"
+#include "frame/pointer_list.h"
+#include "frame/progress_meter.h"
+#include "frame/result_codes.h"
+
+namespace tvx {
+
+class Image;
+
+using SyncCallback = std::int32_t(TVX_STDCALL*)(std::int32_t phase, std::int32_t user);
+// Image handles are the Image's address as a 32-bit value.
+using ImageHandle = std::int32_t;
+
+class ImageLibrary : public Allocated {
+public:
+    ImageLibrary();
+    ~ImageLibrary();
+    ImageLibrary(const ImageLibrary&) = delete;
+    ImageLibrary& operator=(const ImageLibrary&) = delete;
+
+    // ---- Call frame ------------------------------------------------------
+    // Phase 1 of the host's sync hook; false when the host refused.
+    bool EnterSync();
+    void LeaveSync();
+    // Index of the handle in the image list, or -1. Never dereferences it.
+    std::int32_t FindImage(ImageHandle handle) const;
+    Image* ImageAt(std::int32_t index) const { return static_cast<Image*>(images.At(index)); }
+    // EnterSync, insert at the end, LeaveSync; destroys the image when refused
+    // or when the list cannot grow.
+    ResultCode AddImage(Image* image);
+
+    // ---- Library frame ---------------------------------------------------
+    ResultCode SetSync(SyncCallback callback, std::int32_t user);
+    ResultCode SetCallback(ImageHandle image, ProgressCallback callback, void* user);
+
+    // ---- Images and page lists -------------------------------------------
+    ResultCode CreateEmptyImage();
+    ResultCode RemoveImage(ImageHandle image);
+    ResultCode CloneImage(ImageHandle image);
+    ResultCode GetPagesCount(ImageHandle image);
+    ResultCode GetPageWidth(ImageHandle image, std::int32_t page);
+    ResultCode GetPageHeight(ImageHandle image, std::int32_t page);
+    ResultCode CopyPage(ImageHandle sourceImage, std::int32_t sourcePage, ImageHandle destinationImage,
+                        std::int32_t position);
+    ResultCode MovePage(ImageHandle sourceImage, std::int32_t sourcePage, ImageHandle destinationImage,
+                        std::int32_t position);
+    ResultCode RemovePage(ImageHandle image, std::int32_t page);
+    ResultCode InsertNewPage(ImageHandle image, std::int32_t position, std::int32_t bitsPerPixel,
+                             std::int32_t width, std::int32_t height, std::uint32_t colour);
+
+    // ---- Page attributes -------------------------------------------------
+
+    // ---- Format registry -------------------------------------------------
+
+    // ---- Reading ---------------------------------------------------------
+
+    // ---- Colour ----------------------------------------------------------
+
+    // ---- Geometry --------------------------------------------------------
+
+    // ---- State, in this order --------------------------------------------
+    PointerList images;
+    SyncCallback syncCallback = nullptr;
+    std::int32_t syncUser = 0;
+    PointerList plugins;
+    struct ScanningState {
+        void* module = nullptr;
+        void* entryPoints[9] = {};
+        std::int32_t twainImageFresh = 1;
+        std::int32_t wiaImageFresh = 1;
+        void* twainSource = nullptr;
+        void* wiaSource = nullptr;
+        std::int32_t method = 3;
+    } scanning;
+    void* moduleInstance = nullptr;
+
+private:
+    ResultCode PageSize(ImageHandle image, std::int32_t page, bool height);
+};
+
+// The library object; it exists from process attach to process detach.
+ImageLibrary& Library();
+// Builds the library object, then discovers format plug-ins.
+void AttachLibrary(void* moduleInstance);
+// Tears the library object down in the order images, plug-ins, scanning.
+void DetachLibrary();
+
+// The image list bracket of one call: EnterSync on construction, LeaveSync
+// at Leave() or at the end of the scope, unless the host refused.
+class SyncScope {
+public:
+    explicit SyncScope(ImageLibrary& library) : library_(library), held_(library.EnterSync()) {}
+    ~SyncScope() { Leave(); }
+    SyncScope(const SyncScope&) = delete;
+    SyncScope& operator=(const SyncScope&) = delete;
+    bool Refused() const { return !held_ && !left_; }
+    void Leave() {
+        if (held_) library_.LeaveSync();
+        held_ = false;
+        left_ = true;
+    }
+
+private:
+    ImageLibrary& library_;
+    bool held_;
+    bool left_ = false;
+};
+
+inline Image* HandleToImage(ImageHandle handle) {
+    return reinterpret_cast<Image*>(static_cast<std::uintptr_t>(static_cast<std::uint32_t>(handle)));
+}
+inline ImageHandle ImageToHandle(const Image* image) {
+    return static_cast<ImageHandle>(reinterpret_cast<std::uintptr_t>(image));
+}
+
+}  // namespace tvx

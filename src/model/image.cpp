@@ -1,0 +1,26 @@
+#include "model/image.h"
+
+#include "formats/image_source.h"
+
+namespace tvx {
+
+void Image::DestroyAllPages() {
+    for (std::int32_t i = pages.Count() - 1; i >= 0; --i) delete PageAt(i);
+    pages.Clear();
+}
+
+Image::~Image() {
+    DestroyAllPages();
+    if (file) CloseImageSource(*this);
+    // The meter is destroyed with the image; one still active reports phase 3.
+    pages.Release();
+}
+
+Page* GetPage(Image& image, std::int32_t index) {
+    if (index < 0 || index >= image.PageCount()) return nullptr;
+    Page* page = image.PageAt(index);
+    if (page->sourceIndex < 0) return page;
+    return DecodePendingPage(image, index);
+}
+
+}  // namespace tvx

@@ -1,0 +1,73 @@
+// Creating, cloning and removing images.
+#include "frame/image_library.h"
+#include "model/image.h"
+
+namespace tvx {
+
+ResultCode ImageLibrary::CreateEmptyImage() {
+    auto* image = new Image();
+    if (!image) return OutOfMemory;
+    return AddImage(image);
+}
+
+ResultCode ImageLibrary::RemoveImage(ImageHandle handle) {
+    SyncScope sync(*this);
+    if (sync.Refused()) return Busy;
+    std::int32_t index = FindImage(handle);
+    if (index < 0) return InvalidArgument;
+    Image* image = ImageAt(index);
+    images.RemoveAt(index);
+    sync.Leave();
+    delete image;
+    return kOk;
+}
+
+ResultCode ImageLibrary::CloneImage(ImageHandle handle) {
+    SyncScope sync(*this);
+    if (sync.Refused()) return Busy;
+    std::int32_t index = FindImage(handle);
+    if (index < 0) return InvalidArgument;
+    Image* source = ImageAt(index);
+    sync.Leave();
+
+    auto* clone = new Image();
+    if (!clone) return OutOfMemory;
+    ResultCode result = kOk;
+    if (source->PageCount() > 0) {
+        ProgressMeter& meter = source->meter;
+        if (!meter.Start(nullptr, static_cast<std::uint32_t>(source->PageCount()))) {
+            result = Cancelled;
+        } else {
+            for (std::int32_t i = 0; i < source->PageCount(); ++i) {
+                Page* page = GetPage(*source, i);
+                if (!page) {
+                    result = Failed;
+                    break;
+                }
+                auto* copy = new Page();
+                if (!copy) {
+                    result = OutOfMemory;
+                    break;
+                }
+                result = DuplicatePage(*page, *copy, &StageCallback, &meter);
+                if (result == kOk) result = clone->pages.Append(copy);
+                if (result != kOk) {
+                    delete copy;
+                    break;
+                }
+                if (!meter.Advance(static_cast<std::uint32_t>(i + 1))) {
+                    result = Cancelled;
+                    break;
+                }
+            }
+        }
+        meter.Finish(!IsFailure(result));
+    }
+    if (IsFailure(result)) {
+        delete clone;
+        return result;
+    }
+    return AddImage(clone);
+}
+
+}  // namespace tvx
