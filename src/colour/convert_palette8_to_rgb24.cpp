@@ -1,0 +1,44 @@
+// Palette8 -> Rgb24: each index becomes the blue, green and red of its colour
+// entry (any of the 256).
+#include "colour/conversion_frame.h"
+#include "colour/conversion_kernels.h"
+
+namespace tvx {
+
+ResultCode ConvertPalette8ToRgb24(const Page& source, Page& destination, ProgressFunction progress, void* meter) {
+    using namespace conversion;
+    const auto height = static_cast<std::uint32_t>(source.Height());
+    if (!Started(destination, progress, meter, height)) return Cancelled;
+    // Each entry as the little-endian word blue | green << 8 | red << 16.
+    std::uint32_t colour[256];
+    for (int i = 0; i < 256; ++i) {
+        const ColourEntry& c = source.colours[i];
+        colour[i] = c.blue | (static_cast<std::uint32_t>(c.green) << 8) | (static_cast<std::uint32_t>(c.red) << 16);
+    }
+    ResultCode result = BeginDestination(destination, source, kRgb24);
+    if (result != kOk) return result;
+    destination.header.clrUsed = 0;
+    if ((result = AllocateDestination(destination)) != kOk) return result;
+
+    const std::int32_t width = source.Width();
+    return ConvertRowsKeepingDone(source, destination, progress, meter, 0, height,
+                                  [&](const std::uint8_t* in, std::uint8_t* out) {
+                                      std::int32_t x = 0;
+                                      // Four pixels make three whole words.
+                                      for (; x + 4 <= width; x += 4, in += 4, out += 12) {
+                                          const std::uint32_t a = colour[in[0]], b = colour[in[1]],
+                                                              c = colour[in[2]], d = colour[in[3]];
+                                          StoreLe32(out, a | (b << 24));
+                                          StoreLe32(out + 4, (b >> 8) | (c << 16));
+                                          StoreLe32(out + 8, (c >> 16) | (d << 8));
+                                      }
+                                      for (; x < width; ++x, ++in, out += 3) {
+                                          const std::uint32_t a = colour[*in];
+                                          out[0] = static_cast<std::uint8_t>(a);
+                                          out[1] = static_cast<std::uint8_t>(a >> 8);
+                                          out[2] = static_cast<std::uint8_t>(a >> 16);
+                                      }
+                                  });
+}
+
+}  // namespace tvx
