@@ -32,26 +32,26 @@ void ColorIndexMap::Initialize() {
 void ColorIndexMap::Reset(std::uint32_t limit) {
     // Tables beyond the counts in use are still empty; only the used ones
     // need clearing.
-    for (std::uint32_t i = 0; i < level2Used_; ++i) std::memset(level2_[i], 0, sizeof level2_[i]);
+    for (std::uint32_t i = 1; i <= level2Used_; ++i) std::memset(level2_[i], 0, sizeof level2_[i]);
     std::memset(level1_, 0, sizeof level1_);
-    for (std::uint32_t i = 0; i < level3Used_; ++i) std::memset(level3_[i], kEmpty, sizeof level3_[i]);
+    for (std::uint32_t i = 1; i <= level3Used_; ++i) std::memset(level3_[i], kEmpty, sizeof level3_[i]);
     for (std::uint32_t i = 0; i < count_; ++i) colours_[i] = 0xFFFFFFFFu;
     level2Used_ = level3Used_ = count_ = 0;
     limit_ = limit < kCapacity ? limit : kCapacity;
 }
 
-std::uint32_t ColorIndexMap::Add(std::uint32_t colour) {
+std::uint32_t ColorIndexMap::Enter(std::uint32_t colour) {
     std::uint16_t& second = level1_[colour & 0xFFu];
     if (!second) {
         if (level2Used_ == kCapacity) return limit_;
         second = static_cast<std::uint16_t>(++level2Used_);
     }
-    std::uint16_t& third = level2_[second - 1u][(colour >> 8) & 0xFFu];
+    std::uint16_t& third = level2_[second][(colour >> 8) & 0xFFu];
     if (!third) {
         if (level3Used_ == kCapacity) return limit_;
         third = static_cast<std::uint16_t>(++level3Used_);
     }
-    std::uint8_t& slot = level3_[third - 1u][(colour >> 16) & 0xFFu];
+    std::uint8_t& slot = level3_[third][(colour >> 16) & 0xFFu];
     if (slot != kEmpty) return slot;
     // Index 255 is stored as the empty mark: the list says whether it is this
     // colour.
@@ -79,8 +79,7 @@ void ColorIndexMap::SortByGray() {
     }
     for (std::uint32_t i = 0; i < count_; ++i) {
         const std::uint32_t c = colours_[i];
-        const std::uint32_t second = level1_[c & 0xFFu] - 1u;
-        const std::uint32_t third = level2_[second][(c >> 8) & 0xFFu] - 1u;
+        const std::uint32_t third = level2_[level1_[c & 0xFFu]][(c >> 8) & 0xFFu];
         level3_[third][(c >> 16) & 0xFFu] = static_cast<std::uint8_t>(i);
     }
 }

@@ -124,6 +124,11 @@ inline std::uint32_t LoadLe32(const std::uint8_t* p) {
 
 inline void StoreLe32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
 
+// The colour-map word of an Rgb24 pixel, red + 256 green + 65536 blue, from
+// its blue, green, red bytes. Reads one byte past the pixel: the next pixel's,
+// the row padding, or the slack after the last row.
+inline std::uint32_t ColourWordOf(const std::uint8_t* pixel) { return __builtin_bswap32(LoadLe32(pixel)) >> 8; }
+
 // Writes one 1-bit row from a per-pixel bit function: 32 pixels are gathered
 // into a word, the first in the top bit, and the word is stored most
 // significant byte first. Bits past the width stay 0, and the last word

@@ -17,15 +17,9 @@ ResultCode ConvertGray8ToRgb24(const Page& source, Page& destination, ProgressFu
     const std::int32_t width = source.Width();
     return ConvertRowsKeepingDone(source, destination, progress, meter, 0, height,
                                   [width](const std::uint8_t* in, std::uint8_t* out) {
-                                      std::int32_t x = 0;
-                                      // Four greys make three whole words.
-                                      for (; x + 4 <= width; x += 4, in += 4, out += 12) {
-                                          const std::uint32_t a = in[0], b = in[1], c = in[2], d = in[3];
-                                          StoreLe32(out, a * 0x010101u | b << 24);
-                                          StoreLe32(out + 4, b * 0x0101u | c * 0x01010000u);
-                                          StoreLe32(out + 8, c | d * 0x01010100u);
-                                      }
-                                      for (; x < width; ++x, ++in, out += 3) out[0] = out[1] = out[2] = *in;
+                                      // One word per pixel, its fourth byte 0: see Palette8 -> Rgb24.
+                                      for (std::int32_t x = 0; x < width; ++x, out += 3)
+                                          StoreLe32(out, in[x] * 0x010101u);
                                   });
 }
 

@@ -23,21 +23,11 @@ ResultCode ConvertPalette8ToRgb24(const Page& source, Page& destination, Progres
     const std::int32_t width = source.Width();
     return ConvertRowsKeepingDone(source, destination, progress, meter, 0, height,
                                   [&](const std::uint8_t* in, std::uint8_t* out) {
-                                      std::int32_t x = 0;
-                                      // Four pixels make three whole words.
-                                      for (; x + 4 <= width; x += 4, in += 4, out += 12) {
-                                          const std::uint32_t a = colour[in[0]], b = colour[in[1]],
-                                                              c = colour[in[2]], d = colour[in[3]];
-                                          StoreLe32(out, a | (b << 24));
-                                          StoreLe32(out + 4, (b >> 8) | (c << 16));
-                                          StoreLe32(out + 8, (c >> 16) | (d << 8));
-                                      }
-                                      for (; x < width; ++x, ++in, out += 3) {
-                                          const std::uint32_t a = colour[*in];
-                                          out[0] = static_cast<std::uint8_t>(a);
-                                          out[1] = static_cast<std::uint8_t>(a >> 8);
-                                          out[2] = static_cast<std::uint8_t>(a >> 16);
-                                      }
+                                      // One word per pixel: its fourth byte is 0 and is overwritten
+                                      // by the next pixel, or lands in the row padding (which stays
+                                      // 0), the next row's first byte (written later) or the slack
+                                      // after the last row.
+                                      for (std::int32_t x = 0; x < width; ++x, out += 3) StoreLe32(out, colour[in[x]]);
                                   });
 }
 

@@ -5,21 +5,24 @@
 
 #include "colour/conversion_frame.h"
 #include "colour/conversion_kernels.h"
+#include "colour/grey_row.h"
 
 namespace tvx {
 
 namespace {
 
-// Dword j of the result holds bytes 3j .. 3j + 3 of v: four packed pixels,
-// each blue | green << 8 | red << 16 | (a byte of the next pixel) << 24.
-inline __m128i SpreadPixels(__m128i v) {
-    const __m128i m0 = _mm_setr_epi32(-1, 0, 0, 0), m1 = _mm_setr_epi32(0, -1, 0, 0),
-                  m2 = _mm_setr_epi32(0, 0, -1, 0), m3 = _mm_setr_epi32(0, 0, 0, -1);
-    return _mm_or_si128(_mm_or_si128(_mm_and_si128(v, m0), _mm_and_si128(_mm_slli_si128(v, 1), m1)),
-                        _mm_or_si128(_mm_and_si128(_mm_slli_si128(v, 2), m2), _mm_and_si128(_mm_slli_si128(v, 3), m3)));
+// Four pixels starting at p, one per dword: blue | green << 8 | red << 16 |
+// (the next pixel's blue) << 24. Reads 12 bytes and one more.
+inline __m128i FourPixels(const std::uint8_t* p) {
+    const __m128i a = _mm_cvtsi32_si128(static_cast<int>(conversion::LoadLe32(p)));
+    const __m128i b = _mm_cvtsi32_si128(static_cast<int>(conversion::LoadLe32(p + 3)));
+    const __m128i c = _mm_cvtsi32_si128(static_cast<int>(conversion::LoadLe32(p + 6)));
+    const __m128i d = _mm_cvtsi32_si128(static_cast<int>(conversion::LoadLe32(p + 9)));
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(c, d));
 }
 
-// (306 red + 601 green + 117 blue) >> 10 of four spread pixels, one per dword.
+// (306 red + 601 green + 117 blue) >> 10 of four pixels, one per dword. The
+// sums stay below 2^18, so the 32-bit lanes hold them exactly.
 inline __m128i GreyOfFour(__m128i pixels) {
     const __m128i blueRed = _mm_and_si128(pixels, _mm_set1_epi32(0x00FF00FF));
     const __m128i green = _mm_srli_epi16(pixels, 8);  // high word: the next pixel's byte, weighted 0
@@ -28,23 +31,19 @@ inline __m128i GreyOfFour(__m128i pixels) {
     return _mm_srli_epi32(sum, 10);
 }
 
-void GreyRow(const std::uint8_t* in, std::uint8_t* out, std::int32_t width) {
+}  // namespace
+
+void Rgb24RowToGrey(const std::uint8_t* in, std::uint8_t* out, std::int32_t width) {
     std::int32_t x = 0;
-    for (; x + 16 <= width; x += 16, in += 48, out += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32));
-        const __m128i g0 = GreyOfFour(SpreadPixels(a));
-        const __m128i g1 = GreyOfFour(SpreadPixels(_mm_or_si128(_mm_srli_si128(a, 12), _mm_slli_si128(b, 4))));
-        const __m128i g2 = GreyOfFour(SpreadPixels(_mm_or_si128(_mm_srli_si128(b, 8), _mm_slli_si128(c, 8))));
-        const __m128i g3 = GreyOfFour(SpreadPixels(_mm_srli_si128(c, 4)));
-        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(g0, g1), _mm_packs_epi32(g2, g3));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+    // Sixteen pixels a step; one pixel more must follow, as each four-pixel
+    // load reads a byte beyond its pixels.
+    for (; x + 17 <= width; x += 16, in += 48, out += 16) {
+        const __m128i low = _mm_packs_epi32(GreyOfFour(FourPixels(in)), GreyOfFour(FourPixels(in + 12)));
+        const __m128i high = _mm_packs_epi32(GreyOfFour(FourPixels(in + 24)), GreyOfFour(FourPixels(in + 36)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
     }
     for (; x < width; ++x, in += 3) *out++ = GrayLevel(in[2], in[1], in[0]);
 }
-
-}  // namespace
 
 ResultCode ConvertRgb24ToGray8(const Page& source, Page& destination, ProgressFunction progress, void* meter) {
     using namespace conversion;
@@ -57,7 +56,7 @@ ResultCode ConvertRgb24ToGray8(const Page& source, Page& destination, ProgressFu
 
     const std::int32_t width = source.Width();
     return ConvertRowsKeepingDone(source, destination, progress, meter, 0, height,
-                                  [width](const std::uint8_t* in, std::uint8_t* out) { GreyRow(in, out, width); });
+                                  [width](const std::uint8_t* in, std::uint8_t* out) { Rgb24RowToGrey(in, out, width); });
 }
 
 }  // namespace tvx

@@ -23,11 +23,8 @@ ResultCode ConvertRgb24ToMono1(const Page& source, Page& destination, ProgressFu
     const std::int32_t width = source.Width();
     for (std::int32_t y = 0; y < source.Height(); ++y) {
         const std::uint8_t* p = source.Row(y);
-        for (std::int32_t x = 0; x < width; ++x, p += 3) {
-            const std::uint32_t word = p[2] | (static_cast<std::uint32_t>(p[1]) << 8) |
-                                       (static_cast<std::uint32_t>(p[0]) << 16);
-            if (map->Add(word) == ColorIndexMap::kCapacity || map->Count() > 2) return InvalidArgument;
-        }
+        for (std::int32_t x = 0; x < width; ++x, p += 3)
+            if (map->Add(ColourWordOf(p)) == ColorIndexMap::kCapacity || map->Count() > 2) return InvalidArgument;
     }
     map->SortByGray();
 
@@ -46,10 +43,7 @@ ResultCode ConvertRgb24ToMono1(const Page& source, Page& destination, ProgressFu
     const std::uint32_t set = count == 2 ? map->ColourAt(1) : 0xFFFFFFFFu;
     if (!ConvertRowsOrClear(source, destination, progress, meter, 0, [&](const std::uint8_t* in, std::uint8_t* out) {
             WriteMono1Row(out, width, [in, set](std::int32_t x) -> std::uint32_t {
-                const std::uint8_t* p = in + 3 * x;
-                const std::uint32_t word = p[2] | (static_cast<std::uint32_t>(p[1]) << 8) |
-                                           (static_cast<std::uint32_t>(p[0]) << 16);
-                return word == set;
+                return ColourWordOf(in + 3 * x) == set;
             });
         }))
         return Cancelled;

@@ -6,15 +6,6 @@
 
 namespace tvx {
 
-namespace {
-
-// The colour word of the map: red + 256 green + 65536 blue.
-inline std::uint32_t ColourWord(const std::uint8_t* p) {
-    return p[2] | (static_cast<std::uint32_t>(p[1]) << 8) | (static_cast<std::uint32_t>(p[0]) << 16);
-}
-
-}  // namespace
-
 ResultCode ConvertRgb24ToPalette8(const Page& source, Page& destination, ProgressFunction progress, void* meter) {
     using namespace conversion;
     const auto height = static_cast<std::uint32_t>(source.Height());
@@ -28,18 +19,12 @@ ResultCode ConvertRgb24ToPalette8(const Page& source, Page& destination, Progres
     map->Reset(ColorIndexMap::kCapacity);
     if (!Started(destination, progress, meter, total)) return Cancelled;
 
-    // Counting pass. Neighbouring pixels often share a colour; a repeat of
-    // the last one cannot change the map and is not entered again.
+    // Counting pass.
     const std::int32_t width = source.Width();
     for (std::int32_t y = 0; y < source.Height(); ++y) {
         const std::uint8_t* p = source.Row(y);
-        std::uint32_t last = 0xFFFFFFFFu;
-        for (std::int32_t x = 0; x < width; ++x, p += 3) {
-            const std::uint32_t word = ColourWord(p);
-            if (word == last) continue;
-            if (map->Add(word) == ColorIndexMap::kCapacity) return InvalidArgument;  // a 257th colour
-            last = word;
-        }
+        for (std::int32_t x = 0; x < width; ++x, p += 3)
+            if (map->Add(ColourWordOf(p)) == ColorIndexMap::kCapacity) return InvalidArgument;  // a 257th colour
         if (!progress(2, static_cast<std::uint32_t>(y) + 1, meter)) {
             ClearPage(destination);
             return Cancelled;
@@ -60,16 +45,8 @@ ResultCode ConvertRgb24ToPalette8(const Page& source, Page& destination, Progres
 
     if (!ConvertRowsOrClear(source, destination, progress, meter, height,
                             [&](const std::uint8_t* p, std::uint8_t* out) {
-                                std::uint32_t last = 0xFFFFFFFFu;
-                                std::uint8_t index = 0;
-                                for (std::int32_t x = 0; x < width; ++x, p += 3) {
-                                    const std::uint32_t word = ColourWord(p);
-                                    if (word != last) {
-                                        last = word;
-                                        index = static_cast<std::uint8_t>(map->IndexOf(word));
-                                    }
-                                    out[x] = index;
-                                }
+                                for (std::int32_t x = 0; x < width; ++x, p += 3)
+                                    out[x] = static_cast<std::uint8_t>(map->IndexOf(ColourWordOf(p)));
                             }))
         return Cancelled;
     progress(3, total, meter);
