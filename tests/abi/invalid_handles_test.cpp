@@ -30,6 +30,37 @@ std::vector<HandleCall> HandleCalls() {
         {"TVX_MovePage (target)", [](TVX_IMAGE h, TVX_IMAGE v) { return TVX(TVX_MovePage)(v, 0, h, 0); }},
         {"TVX_RemovePage", [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_RemovePage)(h, 0); }},
         {"TVX_InsertNewPage", [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_InsertNewPage)(h, 0, 24, 2, 2, 0); }},
+        {"TVX_GetDPI", [](TVX_IMAGE h, TVX_IMAGE) {
+             int32_t x = 0, y = 0;
+             return TVX(TVX_GetDPI)(h, 0, &x, &y);
+         }},
+        {"TVX_SetDPI", [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_SetDPI)(h, 0, 300, 300); }},
+        {"TVX_SetPageName", [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_SetPageName)(h, 0, "x"); }},
+        {"TVX_GetPageName", [](TVX_IMAGE h, TVX_IMAGE) {
+             char buffer[8];
+             return TVX(TVX_GetPageName)(h, 0, buffer, sizeof buffer);
+         }},
+        {"TVX_SetTextField", [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_SetTextField)(h, 0, 1, "x"); }},
+        {"TVX_GetTextField", [](TVX_IMAGE h, TVX_IMAGE) {
+             char buffer[8];
+             return TVX(TVX_GetTextField)(h, 0, 1, buffer, sizeof buffer);
+         }},
+        {"TVX_GetPaletteItem", [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_GetPaletteItem)(h, 0, 0); }},
+        {"TVX_SetPaletteItem", [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_SetPaletteItem)(h, 0, 0, 0xFF); }},
+        {"TVX_GetPalette", [](TVX_IMAGE h, TVX_IMAGE) {
+             uint32_t colours[4];
+             int32_t count = 4;
+             return TVX(TVX_GetPalette)(h, 0, colours, &count);
+         }},
+        {"TVX_SetPalette", [](TVX_IMAGE h, TVX_IMAGE) {
+             const uint32_t colours[2] = {0, 0xFFFFFF};
+             return TVX(TVX_SetPalette)(h, 0, colours, 2);
+         }},
+        {"TVX_SetPixel", [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_SetPixel)(h, 0, 0, 0, 0xFF); }},
+        // TVX_GetPixel answers -1 for every failure, since any other value is a colour.
+        {"TVX_GetPixel", [](TVX_IMAGE h, TVX_IMAGE) {
+             return TVX(TVX_GetPixel)(h, 0, 0, 0) == -1 ? TVX_INVALID_ARGUMENT : TVX_FAILED_GENERIC;
+         }},
     };
 }
 
@@ -45,6 +76,16 @@ std::vector<HandleCall> PageCalls() {
         {"TVX_MovePage (position)", [](TVX_IMAGE v, TVX_IMAGE page) { return TVX(TVX_MovePage)(v, 0, v, page + 1); }},
         {"TVX_InsertNewPage (position)",
          [](TVX_IMAGE v, TVX_IMAGE page) { return TVX(TVX_InsertNewPage)(v, page + 1, 8, 2, 2, 0); }},
+        {"TVX_GetDPI", [](TVX_IMAGE v, TVX_IMAGE page) {
+             int32_t x = 0, y = 0;
+             return TVX(TVX_GetDPI)(v, page, &x, &y);
+         }},
+        {"TVX_SetDPI", [](TVX_IMAGE v, TVX_IMAGE page) { return TVX(TVX_SetDPI)(v, page, 300, 300); }},
+        {"TVX_SetPageName", [](TVX_IMAGE v, TVX_IMAGE page) { return TVX(TVX_SetPageName)(v, page, "x"); }},
+        {"TVX_SetTextField", [](TVX_IMAGE v, TVX_IMAGE page) { return TVX(TVX_SetTextField)(v, page, 0, "x"); }},
+        {"TVX_GetPaletteItem", [](TVX_IMAGE v, TVX_IMAGE page) { return TVX(TVX_GetPaletteItem)(v, page, 0); }},
+        {"TVX_SetPaletteItem", [](TVX_IMAGE v, TVX_IMAGE page) { return TVX(TVX_SetPaletteItem)(v, page, 0, 1); }},
+        {"TVX_SetPixel", [](TVX_IMAGE v, TVX_IMAGE page) { return TVX(TVX_SetPixel)(v, page, 0, 0, 1); }},
     };
 }
 
