@@ -25,6 +25,17 @@ static_assert(sizeof(BlockHeader) <= kHeader, "block header must fit in 16 bytes
 
 std::atomic<int> g_failAfter{-1};
 
+// Large blocks freed recently, kept for reuse: operations build their result
+// in a scratch page and free the old buffer, so the next page of the same
+// size is very often asked for at once. Clearing a reused block costs a
+// fraction of what fresh pages cost (one fault per page on first touch).
+// The slots are taken and filled with atomic exchanges, so calls from two
+// threads never wait for each other.
+constexpr int kCacheSlots = 4;
+constexpr std::size_t kCacheLimit = 160u * 1024 * 1024;
+std::atomic<BlockHeader*> g_cache[kCacheSlots];
+std::atomic<std::size_t> g_cachedBytes{0};
+
 bool InjectedFailure() {
     int left = g_failAfter.load(std::memory_order_relaxed);
     while (left >= 0) {
@@ -40,6 +51,38 @@ BlockHeader* HeaderOf(const void* block) {
 
 bool Oversized(std::size_t size) { return size > SIZE_MAX - kHeader - kPageSize; }
 
+// A cached block of at least `total` bytes and not much more, or null.
+BlockHeader* TakeCached(std::size_t total) {
+    for (auto& slot : g_cache) {
+        BlockHeader* block = slot.exchange(nullptr, std::memory_order_acquire);
+        if (!block) continue;
+        if (block->reserved >= total && block->reserved - total <= total / 4) {
+            g_cachedBytes.fetch_sub(block->reserved);
+            return block;
+        }
+        BlockHeader* expected = nullptr;
+        if (!slot.compare_exchange_strong(expected, block, std::memory_order_release)) {
+            g_cachedBytes.fetch_sub(block->reserved);
+            platform::PageBlockFree(block, block->reserved);
+        }
+    }
+    return nullptr;
+}
+
+void FreePages(BlockHeader* block) {
+    if (platform::PageBlocksReusable()) {
+        const std::size_t bytes = block->reserved;
+        if (g_cachedBytes.fetch_add(bytes) + bytes <= kCacheLimit) {
+            for (auto& slot : g_cache) {
+                BlockHeader* expected = nullptr;
+                if (slot.compare_exchange_strong(expected, block, std::memory_order_release)) return;
+            }
+        }
+        g_cachedBytes.fetch_sub(bytes);
+    }
+    platform::PageBlockFree(block, block->reserved);
+}
+
 void* RawAlloc(std::size_t size) {
     if (Oversized(size) || InjectedFailure()) return nullptr;
     std::size_t total = size + kHeader;
@@ -47,7 +90,13 @@ void* RawAlloc(std::size_t size) {
     bool pages = total >= kHeapLimit;
     if (pages) {
         total = (total + kPageSize - 1) & ~(kPageSize - 1);
-        header = static_cast<BlockHeader*>(platform::PageBlockAlloc(total));
+        header = TakeCached(total);
+        if (header) {
+            total = header->reserved;
+            std::memset(header, 0, kHeader + size);
+        } else {
+            header = static_cast<BlockHeader*>(platform::PageBlockAlloc(total));
+        }
     } else {
         header = static_cast<BlockHeader*>(platform::HeapBlockAlloc(total));
     }
@@ -66,9 +115,18 @@ void MemFree(void* block) {
     if (!block) return;
     BlockHeader* header = HeaderOf(block);
     if (header->fromPages)
-        platform::PageBlockFree(header, header->reserved);
+        FreePages(header);
     else
         platform::HeapBlockFree(header);
+}
+
+void MemReleaseCache() {
+    for (auto& slot : g_cache) {
+        if (BlockHeader* block = slot.exchange(nullptr)) {
+            g_cachedBytes.fetch_sub(block->reserved);
+            platform::PageBlockFree(block, block->reserved);
+        }
+    }
 }
 
 std::size_t MemSize(const void* block) { return block ? HeaderOf(block)->size : 0; }

@@ -16,6 +16,8 @@ void* MemResize(void* block, std::size_t size);
 bool MemResizeInPlace(void* block, std::size_t size);
 void MemFree(void* block);
 std::size_t MemSize(const void* block);
+// Returns the large blocks kept for reuse to the system (at unload).
+void MemReleaseCache();
 // A copy of a NUL-terminated text (its length plus one byte), or null.
 char* MemDupString(const char* text);
 

@@ -80,6 +80,7 @@ void AttachLibrary(void* moduleInstance) {
 void DetachLibrary() {
     delete g_library;
     g_library = nullptr;
+    MemReleaseCache();
 }
 
 }  // namespace tvx

@@ -38,8 +38,18 @@ void* PageBlockAlloc(std::size_t size) {
 #ifdef TVX_PAGES_FROM_HEAP
     return std::calloc(1, size);
 #else
-    void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // Pre-faulting the pages in one call is far cheaper than one fault per
+    // page on first touch; the kernel hands them out zeroed either way.
+    void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     return block == MAP_FAILED ? nullptr : block;
+#endif
+}
+
+bool PageBlocksReusable() {
+#ifdef TVX_PAGES_FROM_HEAP
+    return false;
+#else
+    return true;
 #endif
 }
 

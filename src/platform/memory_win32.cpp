@@ -26,5 +26,7 @@ void* PageBlockAlloc(std::size_t size) {
 
 void PageBlockFree(void* block, std::size_t) { VirtualFree(block, 0, MEM_RELEASE); }
 
+bool PageBlocksReusable() { return true; }
+
 }  // namespace tvx::platform
 #endif

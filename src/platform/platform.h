@@ -20,6 +20,9 @@ bool HeapBlockResizeInPlace(void* block, std::size_t oldSize, std::size_t newSiz
 void HeapBlockFree(void* block);
 void* PageBlockAlloc(std::size_t size);
 void PageBlockFree(void* block, std::size_t size);
+// False when freed page blocks must go back at once (under AddressSanitizer,
+// so that every block keeps its exact bounds).
+bool PageBlocksReusable();
 
 // ---- Process -------------------------------------------------------------
 // Called by the platform entry point when the library is loaded into a

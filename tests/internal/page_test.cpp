@@ -249,4 +249,22 @@ TEST(Allocator, ZeroFilledResizeKeepsContents) {
     MemFree(nullptr);
 }
 
+TEST(Allocator, ReusedLargeBlocksComeBackZeroed) {
+    // Large blocks freed are kept for the next allocation of about the same
+    // size; whatever the old owner wrote must not show through.
+    for (std::size_t size : {std::size_t{200000}, std::size_t{180000}, std::size_t{3000000}}) {
+        auto* block = static_cast<std::uint8_t*>(MemAlloc(size));
+        ASSERT_NE(nullptr, block);
+        std::memset(block, 0xCD, size);
+        MemFree(block);
+        block = static_cast<std::uint8_t*>(MemAlloc(size - 1000));
+        ASSERT_NE(nullptr, block);
+        for (std::size_t i = 0; i < size - 1000; i += 997) ASSERT_EQ(0, block[i]) << i;
+        EXPECT_EQ(0, block[size - 1001]);
+        EXPECT_EQ(size - 1000, MemSize(block));
+        MemFree(block);
+    }
+    MemReleaseCache();
+}
+
 }  // namespace
