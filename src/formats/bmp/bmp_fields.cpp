@@ -5,27 +5,38 @@
 namespace tvx::bmp {
 
 namespace {
-TextFieldList* ListOf(TVX_FieldList* fields) { return reinterpret_cast<TextFieldList*>(fields); }
-const TextFieldList* ListOf(const TVX_FieldList* fields) { return reinterpret_cast<const TextFieldList*>(fields); }
+
+// Records are scanned through the plug-in view of the list, as any plug-in
+// would; only growing the record array needs the list object itself.
+TVX_TextField* Find(const TVX_FieldList* fields, std::uint32_t tag) {
+    if (!fields || !fields->records) return nullptr;
+    for (std::int32_t i = 0; i < fields->count; ++i)
+        if (fields->records[i].tag == tag) return &fields->records[i];
+    return nullptr;
+}
+
 }  // namespace
 
 bool FindIntegerField(const TVX_FieldList* fields, std::uint32_t tag, std::uint32_t& value) {
-    if (!fields) return false;
-    const TextField* field = ListOf(fields)->Find(tag);
-    if (!field || field->type != kFieldInteger) return false;
+    const TVX_TextField* field = Find(fields, tag);
+    if (!field || field->type != TVX_FIELD_INTEGER) return false;
     value = field->value;
     return true;
 }
 
 void SetIntegerField(TVX_FieldList* fields, std::uint32_t tag, std::uint32_t value) {
     if (!fields) return;
-    TextFieldList* list = ListOf(fields);
-    TextField* field = list->Find(tag);
+    TVX_TextField* field = Find(fields, tag);
     if (!field) {
-        list->SetInteger(tag, value);
-        return;
+        if (!fields->records || fields->count >= fields->capacity) {
+            // A full list grows by its growth step through the library's allocator.
+            reinterpret_cast<TextFieldList*>(fields)->SetInteger(tag, value);
+            return;
+        }
+        field = &fields->records[fields->count++];
+        *field = TVX_TextField{tag, TVX_FIELD_INTEGER, 0, 0};
     }
-    if (field->type == kFieldInteger) field->value = value;
+    if (field->type == TVX_FIELD_INTEGER) field->value = value;
 }
 
 }  // namespace tvx::bmp
