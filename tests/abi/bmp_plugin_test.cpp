@@ -403,7 +403,7 @@ TEST(BmpPluginDecode, DataOffsetAndSizeRules) {
         bool picture;  // the decoded page shows the picture (else zeros)
     } cases[] = {
         {"true values", -1, -1, 0, 0, true},
-        {"garbage above the offset's lower 16 bits", 0x7A5B0000, -1, 0, 0, true},
+        {"garbage above the offset's lower 16 bits", 0x7A5B0000, -1, 40, 0, true},
         {"offset past a gap", -1, -1, 40, 0, true},
         {"no usable offset: data from where the tables end", 0xFFFFFFF0, -1, 0, 0, true},
         {"offset 0: data from the current position", 0, -1, 0, 0, true},
