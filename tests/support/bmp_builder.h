@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace tvxtest {
@@ -38,6 +39,15 @@ inline std::uint32_t GetU32(const std::vector<std::uint8_t>& b, std::size_t at) 
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
+// Appends bytes (resize and copy: GCC 12 warns wrongly about vector::insert
+// of one vector at the end of another at -O3).
+inline void Append(std::vector<std::uint8_t>& to, const std::vector<std::uint8_t>& bytes) {
+    if (bytes.empty()) return;
+    const std::size_t at = to.size();
+    to.resize(at + bytes.size());
+    std::memcpy(to.data() + at, bytes.data(), bytes.size());
+}
+
 inline std::vector<std::uint8_t> BuildBmp(const BmpSpec& s) {
     std::vector<std::uint8_t> header(s.headerSize, 0);
     if (s.headerSize == 12) {
@@ -63,16 +73,16 @@ inline std::vector<std::uint8_t> BuildBmp(const BmpSpec& s) {
                 PutU32(header, 40 + 4 * i, s.masks[i]);
     }
     std::vector<std::uint8_t> file(14, 0);
-    file.insert(file.end(), header.begin(), header.end());
+    Append(file, header);
     if (s.headerSize < 52)
         for (std::uint32_t mask : s.masks) {
             file.resize(file.size() + 4);
             PutU32(file, file.size() - 4, mask);
         }
-    file.insert(file.end(), s.palette.begin(), s.palette.end());
+    Append(file, s.palette);
     file.resize(file.size() + s.gap, 0);
     const std::size_t offset = file.size();
-    file.insert(file.end(), s.pixels.begin(), s.pixels.end());
+    Append(file, s.pixels);
     file[0] = 'B';
     file[1] = 'M';
     PutU32(file, 2, s.fileSize >= 0 ? static_cast<std::uint32_t>(s.fileSize) : static_cast<std::uint32_t>(file.size()));
@@ -86,7 +96,7 @@ inline std::vector<std::uint8_t> StoreRows(const std::vector<std::vector<std::ui
     std::vector<std::uint8_t> data;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& row = rows[topDown ? i : rows.size() - 1 - i];
-        data.insert(data.end(), row.begin(), row.end());
+        Append(data, row);
         data.resize((data.size() + 3) & ~std::size_t{3}, 0);
     }
     return data;
