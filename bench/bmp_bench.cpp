@@ -62,7 +62,7 @@ const std::vector<std::uint8_t>& Rgb24File() {
 }
 
 // A picture of flat areas and noisy stretches, encoded as runs of equal
-// pixels and absolute runs, each row ending with an end of line.
+// pixels and absolute runs.
 const std::vector<std::uint8_t>& Rle8File() {
     static const std::vector<std::uint8_t> file = [] {
         std::vector<std::uint8_t> f = Headers(8, 1, 256);
@@ -94,11 +94,11 @@ const std::vector<std::uint8_t>& Rle8File() {
                 if (n & 1) f.push_back(0);
                 x += n;
             }
+            // End of line, or end of bitmap after the last row (FreeImage
+            // refuses an end of line that leaves the bitmap).
             f.push_back(0);
-            f.push_back(0);
+            f.push_back(y + 1 < kHeight ? 0 : 1);
         }
-        f.push_back(0);
-        f.push_back(1);
         Put32(f, 2, static_cast<std::uint32_t>(f.size()));
         return f;
     }();

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "dib_rle.h"
 #include "dib_row_decoder.h"
 
 namespace tvx::codecs {
@@ -82,7 +81,7 @@ std::int32_t DecodeDib(std::uint32_t bitCount, std::uint32_t width, std::uint32_
     const std::size_t stride = static_cast<std::size_t>(destinationStride);
 
     if (compression == kDibRle8 || compression == kDibRle4) {
-        DecodeRunLength(compression == kDibRle4, width, height, source.data, source.size, destination, stride);
+        RunLengthDecoder(compression == kDibRle4, width, height, destination, stride).Decode(source.data, source.size, true);
         return kDecodeOk;
     }
 

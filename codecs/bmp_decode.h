@@ -61,6 +61,38 @@ struct DibData {
 std::int32_t DecodeDib(std::uint32_t bitCount, std::uint32_t width, std::uint32_t height, const DibData& source,
                        std::uint8_t* destination, std::uint32_t compression, const std::uint32_t* masks);
 
+// A run-length stream (8-bit or 4-bit) decoded into `height` rows of
+// `destinationStride` bytes, one index byte per pixel, first decoded row
+// first. Escapes: 0 0 end of line, 0 1 end of bitmap, 0 2 dx dy delta, 0 n (n >= 3)
+// an absolute run of n pixels padded to a whole word; any other pair is a run
+// of equal pixels. Decoding ends at the end-of-bitmap escape, below the last
+// row, or where the stream ends; a run that passes the end of its row is cut
+// there; pixels the stream skips are left as they are.
+//
+// The stream may arrive in pieces: Decode takes the whole commands at the
+// start of the bytes it is given and returns how many bytes it used; the
+// caller hands the unused ones over again, followed by more. With `final`
+// the bytes are the end of the stream, and a command they cut short is
+// decoded as far as they go.
+class RunLengthDecoder {
+public:
+    RunLengthDecoder(bool fourBits, std::uint32_t width, std::uint32_t height, std::uint8_t* destination,
+                     std::size_t destinationStride);
+    std::size_t Decode(const std::uint8_t* data, std::size_t size, bool final);
+    bool Finished() const { return ended_ || y_ >= height_; }
+
+    // The most bytes one command takes: an absolute run of 255 pixels and its pad.
+    static constexpr std::size_t kLongestCommand = 258;
+
+private:
+    bool fourBits_;
+    std::uint32_t width_, height_;
+    std::uint8_t* destination_;
+    std::size_t stride_;
+    std::uint32_t x_ = 0, y_ = 0;  // x never passes the width
+    bool ended_ = false;
+};
+
 }  // namespace tvx::codecs
 
 // The codec module's entry point. Decodes `height` rows of `width` pixels from

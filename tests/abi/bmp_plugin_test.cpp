@@ -557,6 +557,42 @@ TEST(BmpPluginDecode, MissingPixelBytesDecodeAsZeros) {
     }
 }
 
+// Run-length streams far longer than the pieces the reader takes at a time,
+// made of absolute runs that the piece boundaries cut anywhere.
+TEST(BmpPluginDecode, LongRunLengthStreams) {
+    for (std::uint16_t bitCount : {std::uint16_t{8}, std::uint16_t{4}}) {
+        const std::int32_t width = 251, height = 600;
+        const std::uint32_t levels = 1u << bitCount;
+        auto index = [&](int x, int y) { return static_cast<std::uint8_t>((x * 7 + y * 3 + x / 50) % levels); };
+        BmpSpec spec;
+        spec.width = width;
+        spec.height = height;
+        spec.bitCount = bitCount;
+        spec.compression = bitCount == 8 ? 1 : 2;
+        spec.palette = TestPalette(static_cast<int>(levels));
+        for (int y = height - 1; y >= 0; --y) {
+            spec.pixels.insert(spec.pixels.end(), {0, static_cast<std::uint8_t>(width)});
+            const std::size_t start = spec.pixels.size();
+            for (int x = 0; x < width; ++x) {
+                if (bitCount == 8)
+                    spec.pixels.push_back(index(x, y));
+                else if (x % 2 == 0)
+                    spec.pixels.push_back(static_cast<std::uint8_t>(index(x, y) << 4));
+                else
+                    spec.pixels.back() |= index(x, y);
+            }
+            if ((spec.pixels.size() - start) % 2) spec.pixels.push_back(0);
+            spec.pixels.insert(spec.pixels.end(), {0, static_cast<std::uint8_t>(y == 0 ? 1 : 0)});
+        }
+        ASSERT_GT(spec.pixels.size(), 64u << 10);
+        DecodedBmp page;
+        DecodeLikeHost(Plugin(), BuildBmp(spec), page);
+        ASSERT_EQ(0, page.result);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) ASSERT_EQ(index(x, y), page.Row(static_cast<std::uint32_t>(y))[x]) << bitCount << " bits at " << x << "," << y;
+    }
+}
+
 // ---- Progress -----------------------------------------------------------------
 
 TEST(BmpPluginProgress, DecodingReportsFiveCallsAndStopsAtAnyOfThem) {

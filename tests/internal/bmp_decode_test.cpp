@@ -2,6 +2,7 @@
 // every run-length escape, data cut short, and what it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -180,6 +181,47 @@ TEST(BmpDecode, RunLength4EveryEscapeAndEveryWayOut) {
         {"stream ends inside an absolute run", {0, 6, 0x12, 0x3F}, {{1, 2, 3, 15, E, E}}},
         {"end of bitmap", {2, 0x11, 0, 1, 2, 0x22}, {{1, 1, E, E, E, E}}},
     });
+}
+
+// The reader hands run-length data over in pieces: whatever the pieces, the
+// page comes out as from the whole stream.
+TEST(BmpDecode, RunLengthInPiecesMatchesTheWholeStream) {
+    std::vector<Bytes> streams = {
+        {0, 3, 1, 2, 3, 0, 2, 9, 0, 2, 2, 1, 0, 5, 1, 2, 3, 4, 5, 0, 7, 7, 0, 0, 0, 4, 9, 8, 7, 6, 0, 1},
+        {9, 5, 0, 0, 2, 6, 0, 2, 250, 0, 1, 5, 0, 0, 1, 6, 0, 8, 1, 2, 3, 4, 5, 6, 7, 8},
+    };
+    Bytes noise(3000);
+    std::uint32_t seed = 99;
+    for (auto& b : noise) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(seed >> 24);
+        if ((seed >> 8) % 4 == 0) b = 0;  // plenty of escapes
+    }
+    streams.push_back(noise);
+    for (bool fourBits : {false, true})
+        for (const Bytes& stream : streams)
+            for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{300}}) {
+                const std::uint32_t width = 13, height = 40;
+                Decoded whole = Decode(fourBits ? 4 : 8, width, height, stream, 0, fourBits ? kDibRle4 : kDibRle8);
+                ASSERT_EQ(kDecodeOk, whole.result);
+                Bytes page(whole.bits.size(), kDirty);
+                RunLengthDecoder decoder(fourBits, width, height, page.data(), whole.stride);
+                Bytes held;
+                std::size_t next = 0;
+                while (!decoder.Finished()) {
+                    const std::size_t n = std::min(piece, stream.size() - next);
+                    held.insert(held.end(), stream.begin() + static_cast<std::ptrdiff_t>(next),
+                                stream.begin() + static_cast<std::ptrdiff_t>(next + n));
+                    next += n;
+                    const bool final = next == stream.size();
+                    const std::size_t used = decoder.Decode(held.data(), held.size(), final);
+                    ASSERT_LE(used, held.size());
+                    if (final) break;
+                    held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(used));
+                }
+                EXPECT_EQ(whole.bits, page) << (fourBits ? "4" : "8") << " bits, stream of " << stream.size()
+                                            << " bytes in pieces of " << piece;
+            }
 }
 
 // Uncompressed data cut anywhere decodes as if the missing bytes were

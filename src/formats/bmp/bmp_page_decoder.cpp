@@ -14,8 +14,8 @@ namespace {
 
 constexpr std::uint64_t kLargestBlock = 0x7FFFFFFFu;
 // Pixel data that must be converted is read through a buffer of about this
-// size (at least one row, at most what the stream still holds).
-constexpr std::size_t kChunkBytes = 1u << 20;
+// size (at least one row, never more than the file says it holds).
+constexpr std::size_t kChunkBytes = 32u << 10;
 
 // The values of 'COMP' for run-length data.
 constexpr std::uint32_t kCompRle8 = 8;
@@ -122,6 +122,30 @@ std::int32_t DecodeRowsInChunks(const BmpInstance& bmp, std::uint8_t* bits, std:
     return result == codecs::kDecodeOk ? 0 : kFmtFailed;
 }
 
+// Run-length data goes through the decoder a piece at a time; a command cut
+// by the end of a piece waits for the next one.
+std::int32_t DecodeRunLengthInChunks(const BmpInstance& bmp, std::uint8_t* bits, std::uint64_t claimed) {
+    const std::size_t capacity = static_cast<std::size_t>(Min(claimed, kChunkBytes + codecs::RunLengthDecoder::kLongestCommand));
+    auto* buffer = static_cast<std::uint8_t*>(MemAlloc(capacity));
+    if (!buffer) return kFmtFailed;
+    codecs::RunLengthDecoder decoder(bmp.compression == codecs::kDibRle4, bmp.width, bmp.height, bits,
+                                     static_cast<std::size_t>(codecs::DecodedRowSize(bmp.bitsPerPixel, bmp.width)));
+    std::uint64_t left = claimed;
+    std::size_t held = 0;
+    while (!decoder.Finished()) {
+        const std::size_t want = static_cast<std::size_t>(Min(capacity - held, left));
+        const std::size_t got = want != 0 ? bmp.ReadAll(buffer + held, want) : 0;
+        left = got < want ? 0 : left - got;
+        held += got;
+        const std::size_t used = decoder.Decode(buffer, held, left == 0);
+        if (left == 0) break;
+        std::memmove(buffer, buffer + used, held - used);
+        held -= used;
+    }
+    MemFree(buffer);
+    return 0;
+}
+
 }  // namespace
 
 std::int32_t DecodeBmpPage(BmpInstance& bmp, std::int32_t page, void* bits, void* colourTable,
@@ -155,23 +179,12 @@ std::int32_t DecodeBmpPage(BmpInstance& bmp, std::int32_t page, void* bits, void
     std::uint64_t claimed = 0;
     if (!LocatePixelData(bmp, claimed)) return kFmtBadData;
 
+    if (!bmp.Progress(2, 2)) return kFmtFailed;
     auto* pixels = static_cast<std::uint8_t*>(bits);
     std::int32_t result = 0;
     if (runLength) {
-        // The stream is read whole, but never more than the stream holds.
-        const std::size_t present = static_cast<std::size_t>(bmp.Available(static_cast<std::int32_t>(Min(claimed, kLargestBlock))));
-        std::uint8_t* data = nullptr;
-        if (present != 0 && !(data = static_cast<std::uint8_t*>(MemAlloc(present)))) return kFmtFailed;
-        const std::size_t got = bmp.ReadAll(data, present);
-        if (!bmp.Progress(2, 2)) {
-            MemFree(data);
-            return kFmtFailed;
-        }
-        result = codecs::DecodeDib(bpp, bmp.width, bmp.height, codecs::DibData{data, got, 0}, pixels, compression,
-                                   nullptr);
-        MemFree(data);
+        result = DecodeRunLengthInChunks(bmp, pixels, claimed);
     } else {
-        if (!bmp.Progress(2, 2)) return kFmtFailed;
         const std::uint64_t limit = Min(claimed, rowSize * bmp.height);
         if (compression == codecs::kDibRgb && (bpp == 1 || bpp == 8 || bpp == 24))
             ReadRowsInPlace(bmp, pixels, limit);
