@@ -117,23 +117,23 @@ struct LayoutCase {
     std::vector<std::uint32_t> masks;
 };
 
-BmpSpec SpecFor(const LayoutCase& c) {
-    BmpSpec spec;
-    spec.headerSize = c.headerSize;
-    spec.width = kWidth;
-    spec.height = c.topDown ? -kHeight : kHeight;
-    spec.bitCount = c.bitCount;
-    spec.compression = c.compression;
-    spec.masks = c.masks;
-    if (c.bitCount <= 8) spec.palette = TestPalette(1 << c.bitCount, c.headerSize == 12 ? 3 : 4);
+BmpRecipe RecipeFor(const LayoutCase& c) {
+    BmpRecipe recipe;
+    recipe.headerSize = c.headerSize;
+    recipe.width = kWidth;
+    recipe.height = c.topDown ? -kHeight : kHeight;
+    recipe.bitCount = c.bitCount;
+    recipe.compression = c.compression;
+    recipe.masks = c.masks;
+    if (c.bitCount <= 8) recipe.palette = TestPalette(1 << c.bitCount, c.headerSize == 12 ? 3 : 4);
     if (c.compression == 1 || c.compression == 2) {
-        spec.pixels = RunLengthRows(c.bitCount, c.topDown);
+        recipe.pixels = RunLengthRows(c.bitCount, c.topDown);
     } else {
         std::vector<std::vector<std::uint8_t>> rows;
         for (int y = 0; y < kHeight; ++y) rows.push_back(StoredRow(c.kind, c.bitCount, y));
-        spec.pixels = StoreRows(rows, c.topDown);
+        recipe.pixels = StoreRows(rows, c.topDown);
     }
-    return spec;
+    return recipe;
 }
 
 void ExpectPicture(const DecodedBmp& page, const LayoutCase& c) {
@@ -279,7 +279,7 @@ TEST(BmpPluginDecode, EveryDepthCompressionAndHeaderLayout) {
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.name);
         DecodedBmp page;
-        DecodeLikeHost(Plugin(), BuildBmp(SpecFor(c)), page);
+        DecodeLikeHost(Plugin(), BuildBmp(RecipeFor(c)), page);
         ASSERT_EQ(0, page.result);
         EXPECT_EQ(static_cast<std::uint32_t>(kWidth), page.info.width);
         EXPECT_EQ(static_cast<std::uint32_t>(kHeight), page.info.height);
@@ -311,7 +311,7 @@ TEST(BmpPluginDecode, ColourTables) {
     // Core-header colours are three bytes each; the entries' fourth byte is
     // the host's.
     LayoutCase os2{"OS/2 core 8-bit", 12, 8, 0, Pixels::Index, false, {}};
-    ByteStream stream(BuildBmp(SpecFor(os2)));
+    ByteStream stream(BuildBmp(RecipeFor(os2)));
     TVX_StreamFunctions functions = stream.Functions();
     TVX_FormatInterface bmp = fmt.CreateInterface(0, 1, &functions);
     TVX_PageInfo info;
@@ -339,15 +339,15 @@ TEST(BmpPluginDecode, ColourTables) {
     } counts[] = {{8, 0, 256}, {8, 3, 3}, {8, 300, 256}, {8, 0xFFFFFFFFu, 256}, {4, 0, 16}, {1, 0, 2},
                   {1, 1, 1},   {24, 256, 0}, {16, 12, 0}};
     for (const auto& c : counts) {
-        BmpSpec spec;
-        spec.width = 2;
-        spec.height = 1;
-        spec.bitCount = c.bitCount;
-        spec.coloursUsed = c.coloursUsed;
-        spec.palette = TestPalette(c.expected ? static_cast<int>(c.expected) : static_cast<int>(c.coloursUsed > 256 ? 0 : c.coloursUsed));
-        spec.pixels.assign(8, 0);
+        BmpRecipe recipe;
+        recipe.width = 2;
+        recipe.height = 1;
+        recipe.bitCount = c.bitCount;
+        recipe.coloursUsed = c.coloursUsed;
+        recipe.palette = TestPalette(c.expected ? static_cast<int>(c.expected) : static_cast<int>(c.coloursUsed > 256 ? 0 : c.coloursUsed));
+        recipe.pixels.assign(8, 0);
         DecodedBmp page;
-        DecodeLikeHost(fmt, BuildBmp(spec), page);
+        DecodeLikeHost(fmt, BuildBmp(recipe), page);
         ASSERT_EQ(0, page.result) << c.bitCount << " bits, " << c.coloursUsed << " used";
         EXPECT_EQ(c.expected, page.colourCount) << c.bitCount << " bits, " << c.coloursUsed << " used";
     }
@@ -356,7 +356,7 @@ TEST(BmpPluginDecode, ColourTables) {
 TEST(BmpPluginDecode, FieldsGoIntoTheHostsList) {
     FmtTable fmt = Plugin();
     LayoutCase rle{"8-bit run-length", 40, 8, 1, Pixels::Index, false, {}};
-    ByteStream stream(BuildBmp(SpecFor(rle)));
+    ByteStream stream(BuildBmp(RecipeFor(rle)));
     TVX_StreamFunctions functions = stream.Functions();
     TVX_FormatInterface bmp = fmt.CreateInterface(0, 1, &functions);
     TVX_PageInfo info;
@@ -421,9 +421,9 @@ TEST(BmpPluginDecode, DataOffsetAndSizeRules) {
     for (const LayoutCase& layout : layouts)
         for (const auto& t : cases) {
             SCOPED_TRACE(std::string(layout.name) + ", " + t.name);
-            BmpSpec spec = SpecFor(layout);
-            spec.gap = t.gap;
-            std::vector<std::uint8_t> file = BuildBmp(spec);
+            BmpRecipe recipe = RecipeFor(layout);
+            recipe.gap = t.gap;
+            std::vector<std::uint8_t> file = BuildBmp(recipe);
             const std::uint32_t trueOffset = GetU32(file, 10);
             if (t.dataOffset == 0x7A5B0000) PutU32(file, 10, 0x7A5B0000u + trueOffset);
             else if (t.dataOffset >= 0) PutU32(file, 10, static_cast<std::uint32_t>(t.dataOffset));
@@ -444,15 +444,15 @@ TEST(BmpPluginDecode, DataOffsetAndSizeRules) {
 
 TEST(BmpPluginDecode, HostileHeadersAreRefusedWithAClearResult) {
     auto file = [](auto change) {
-        BmpSpec spec;
-        spec.width = 4;
-        spec.height = 2;
-        spec.bitCount = 24;
-        spec.pixels.assign(24, 0x11);
-        change(spec);
-        return BuildBmp(spec);
+        BmpRecipe recipe;
+        recipe.width = 4;
+        recipe.height = 2;
+        recipe.bitCount = 24;
+        recipe.pixels.assign(24, 0x11);
+        change(recipe);
+        return BuildBmp(recipe);
     };
-    const std::vector<std::uint8_t> plain = file([](BmpSpec&) {});
+    const std::vector<std::uint8_t> plain = file([](BmpRecipe&) {});
     auto cut = [](std::vector<std::uint8_t> bytes, std::size_t size) {
         bytes.resize(size);
         return bytes;
@@ -475,22 +475,22 @@ TEST(BmpPluginDecode, HostileHeadersAreRefusedWithAClearResult) {
         {"header size 11", headerSize(11), kBadData},
         {"header size 13", headerSize(13), kBadData},
         {"header size 4 GiB", headerSize(0xFFFFFFF0u), kBadData},
-        {"width 0", file([](BmpSpec& s) { s.width = 0; }), kBadData},
-        {"negative width", file([](BmpSpec& s) { s.width = -4; }), kBadData},
-        {"height 0", file([](BmpSpec& s) { s.height = 0; }), kBadData},
-        {"height -2^31", file([](BmpSpec& s) { s.height = INT32_MIN; }), kBadData},
-        {"2 bits per pixel", file([](BmpSpec& s) { s.bitCount = 2; }), kBadData},
-        {"0 bits per pixel", file([](BmpSpec& s) { s.bitCount = 0; }), kBadData},
-        {"64 bits per pixel", file([](BmpSpec& s) { s.bitCount = 64; }), kBadData},
-        {"JPEG compression", file([](BmpSpec& s) { s.compression = 4; }), kBadData},
-        {"alpha bit fields", file([](BmpSpec& s) { s.compression = 6; }), kBadData},
-        {"run-length 8 at 4 bits", file([](BmpSpec& s) { s.bitCount = 4; s.compression = 1; }), kBadData},
-        {"run-length 4 at 8 bits", file([](BmpSpec& s) { s.bitCount = 8; s.compression = 2; }), kBadData},
-        {"bit fields at 24 bits", file([](BmpSpec& s) { s.compression = 3; s.masks = {1, 2, 4}; }), kBadData},
+        {"width 0", file([](BmpRecipe& s) { s.width = 0; }), kBadData},
+        {"negative width", file([](BmpRecipe& s) { s.width = -4; }), kBadData},
+        {"height 0", file([](BmpRecipe& s) { s.height = 0; }), kBadData},
+        {"height -2^31", file([](BmpRecipe& s) { s.height = INT32_MIN; }), kBadData},
+        {"2 bits per pixel", file([](BmpRecipe& s) { s.bitCount = 2; }), kBadData},
+        {"0 bits per pixel", file([](BmpRecipe& s) { s.bitCount = 0; }), kBadData},
+        {"64 bits per pixel", file([](BmpRecipe& s) { s.bitCount = 64; }), kBadData},
+        {"JPEG compression", file([](BmpRecipe& s) { s.compression = 4; }), kBadData},
+        {"alpha bit fields", file([](BmpRecipe& s) { s.compression = 6; }), kBadData},
+        {"run-length 8 at 4 bits", file([](BmpRecipe& s) { s.bitCount = 4; s.compression = 1; }), kBadData},
+        {"run-length 4 at 8 bits", file([](BmpRecipe& s) { s.bitCount = 8; s.compression = 2; }), kBadData},
+        {"bit fields at 24 bits", file([](BmpRecipe& s) { s.compression = 3; s.masks = {1, 2, 4}; }), kBadData},
         {"bit fields in a 24-byte header, which has no masks",
-         file([](BmpSpec& s) { s.headerSize = 24; s.bitCount = 16; s.compression = 3; }), kBadData},
+         file([](BmpRecipe& s) { s.headerSize = 24; s.bitCount = 16; s.compression = 3; }), kBadData},
         {"V5 header cut inside its masks",
-         cut(file([](BmpSpec& s) { s.headerSize = 124; s.bitCount = 16; s.compression = 3; s.masks = {0xF800, 0x7E0, 0x1F}; }), 60),
+         cut(file([](BmpRecipe& s) { s.headerSize = 124; s.bitCount = 16; s.compression = 3; s.masks = {0xF800, 0x7E0, 0x1F}; }), 60),
          kFailed},
     };
     FmtTable fmt = Plugin();
@@ -514,7 +514,7 @@ TEST(BmpPluginDecode, HostileHeadersAreRefusedWithAClearResult) {
 TEST(BmpPluginDecode, MissingPixelBytesDecodeAsZeros) {
     // A 16-byte header leaves a 1 x 1 file shorter than the 54 bytes the
     // reader asks for: it still decodes.
-    BmpSpec tiny;
+    BmpRecipe tiny;
     tiny.headerSize = 16;
     tiny.bitCount = 24;
     tiny.pixels = {1, 2, 3, 0};
@@ -533,11 +533,11 @@ TEST(BmpPluginDecode, MissingPixelBytesDecodeAsZeros) {
         {"8-bit run-length", 40, 8, 1, Pixels::Index, false, {}},
     };
     for (const LayoutCase& c : layouts) {
-        BmpSpec spec = SpecFor(c);
-        const std::size_t full = spec.pixels.size();
+        BmpRecipe recipe = RecipeFor(c);
+        const std::size_t full = recipe.pixels.size();
         for (std::size_t keep : {std::size_t{0}, std::size_t{1}, std::size_t{5}, full / 2, full - 1}) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(keep) + " pixel bytes");
-            std::vector<std::uint8_t> whole = BuildBmp(spec);
+            std::vector<std::uint8_t> whole = BuildBmp(recipe);
             DecodedBmp complete;
             DecodeLikeHost(Plugin(), whole, complete);
             std::vector<std::uint8_t> bytes(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(full - keep));
@@ -564,29 +564,29 @@ TEST(BmpPluginDecode, LongRunLengthStreams) {
         const std::int32_t width = 251, height = 600;
         const std::uint32_t levels = 1u << bitCount;
         auto index = [&](int x, int y) { return static_cast<std::uint8_t>((x * 7 + y * 3 + x / 50) % levels); };
-        BmpSpec spec;
-        spec.width = width;
-        spec.height = height;
-        spec.bitCount = bitCount;
-        spec.compression = bitCount == 8 ? 1 : 2;
-        spec.palette = TestPalette(static_cast<int>(levels));
+        BmpRecipe recipe;
+        recipe.width = width;
+        recipe.height = height;
+        recipe.bitCount = bitCount;
+        recipe.compression = bitCount == 8 ? 1 : 2;
+        recipe.palette = TestPalette(static_cast<int>(levels));
         for (int y = height - 1; y >= 0; --y) {
-            spec.pixels.insert(spec.pixels.end(), {0, static_cast<std::uint8_t>(width)});
-            const std::size_t start = spec.pixels.size();
+            recipe.pixels.insert(recipe.pixels.end(), {0, static_cast<std::uint8_t>(width)});
+            const std::size_t start = recipe.pixels.size();
             for (int x = 0; x < width; ++x) {
                 if (bitCount == 8)
-                    spec.pixels.push_back(index(x, y));
+                    recipe.pixels.push_back(index(x, y));
                 else if (x % 2 == 0)
-                    spec.pixels.push_back(static_cast<std::uint8_t>(index(x, y) << 4));
+                    recipe.pixels.push_back(static_cast<std::uint8_t>(index(x, y) << 4));
                 else
-                    spec.pixels.back() |= index(x, y);
+                    recipe.pixels.back() |= index(x, y);
             }
-            if ((spec.pixels.size() - start) % 2) spec.pixels.push_back(0);
-            spec.pixels.insert(spec.pixels.end(), {0, static_cast<std::uint8_t>(y == 0 ? 1 : 0)});
+            if ((recipe.pixels.size() - start) % 2) recipe.pixels.push_back(0);
+            recipe.pixels.insert(recipe.pixels.end(), {0, static_cast<std::uint8_t>(y == 0 ? 1 : 0)});
         }
-        ASSERT_GT(spec.pixels.size(), 64u << 10);
+        ASSERT_GT(recipe.pixels.size(), 64u << 10);
         DecodedBmp page;
-        DecodeLikeHost(Plugin(), BuildBmp(spec), page);
+        DecodeLikeHost(Plugin(), BuildBmp(recipe), page);
         ASSERT_EQ(0, page.result);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) ASSERT_EQ(index(x, y), page.Row(static_cast<std::uint32_t>(y))[x]) << bitCount << " bits at " << x << "," << y;
@@ -601,7 +601,7 @@ TEST(BmpPluginProgress, DecodingReportsFiveCallsAndStopsAtAnyOfThem) {
     for (const LayoutCase& c : {LayoutCase{"24-bit", 40, 24, 0, Pixels::Bgr24, false, {}},
                                 LayoutCase{"16-bit", 40, 16, 0, Pixels::Rgb555, false, {}},
                                 LayoutCase{"run-length", 40, 8, 1, Pixels::Index, false, {}}}) {
-        std::vector<std::uint8_t> file = BuildBmp(SpecFor(c));
+        std::vector<std::uint8_t> file = BuildBmp(RecipeFor(c));
         ProgressLog log;
         DecodedBmp page;
         DecodeLikeHost(fmt, file, page, &ProgressLog::Callback, &log);

@@ -16,19 +16,19 @@
 namespace {
 
 using namespace tvx;
-using tvxtest::BmpSpec;
+using tvxtest::BmpRecipe;
 using tvxtest::BuildBmp;
 using tvxtest::ByteStream;
 
 std::vector<std::uint8_t> RunLengthFile() {
-    BmpSpec spec;
-    spec.width = 4;
-    spec.height = 2;
-    spec.bitCount = 8;
-    spec.compression = 1;
-    spec.palette = tvxtest::TestPalette(256);
-    spec.pixels = {4, 9, 0, 0, 2, 3, 2, 5, 0, 1};
-    return BuildBmp(spec);
+    BmpRecipe recipe;
+    recipe.width = 4;
+    recipe.height = 2;
+    recipe.bitCount = 8;
+    recipe.compression = 1;
+    recipe.palette = tvxtest::TestPalette(256);
+    recipe.pixels = {4, 9, 0, 0, 2, 3, 2, 5, 0, 1};
+    return BuildBmp(recipe);
 }
 
 // GetPageInfo, page shape, AllocatePixels, DecodePage into the page.
@@ -86,14 +86,14 @@ TEST(BmpPluginPage, DecodingGrowsAFullFieldListByItsGrowthStep) {
 
 TEST(BmpPluginPage, PagesTooLargeFor32BitsFailTheAllocation) {
     // The header of the corpus' reallybig.bmp: 3,000,000 x 2,000,000 at 24 bits.
-    BmpSpec spec;
-    spec.width = 3000000;
-    spec.height = 2000000;
-    spec.bitCount = 24;
-    spec.pixels.assign(64, 0);
+    BmpRecipe recipe;
+    recipe.width = 3000000;
+    recipe.height = 2000000;
+    recipe.bitCount = 24;
+    recipe.pixels.assign(64, 0);
     Page page;
     std::uint32_t flags = 0;
-    EXPECT_EQ(OutOfMemory, ReadInto(page, BuildBmp(spec), &flags));
+    EXPECT_EQ(OutOfMemory, ReadInto(page, BuildBmp(recipe), &flags));
     EXPECT_EQ(nullptr, page.bits);
     EXPECT_EQ(0, page.stride);
     EXPECT_EQ(0, page.imageSize);
@@ -118,7 +118,7 @@ TEST(BmpPluginPage, AllocationFailuresAreReported) {
     MemFailAfter(-1);
 
     // The run-length data buffer, and the chunk buffer of 16-bit data.
-    BmpSpec sixteen;
+    BmpRecipe sixteen;
     sixteen.width = 3;
     sixteen.height = 2;
     sixteen.bitCount = 16;

@@ -8,7 +8,7 @@
 
 namespace tvxtest {
 
-struct BmpSpec {
+struct BmpRecipe {
     std::uint32_t headerSize = 40;  // 12: OS/2 core header; other sizes use the 40-byte layout, cut or extended
     std::int32_t width = 1;
     std::int32_t height = 1;  // negative: top row first
@@ -48,7 +48,7 @@ inline void Append(std::vector<std::uint8_t>& to, const std::vector<std::uint8_t
     std::memcpy(to.data() + at, bytes.data(), bytes.size());
 }
 
-inline std::vector<std::uint8_t> BuildBmp(const BmpSpec& s) {
+inline std::vector<std::uint8_t> BuildBmp(const BmpRecipe& s) {
     std::vector<std::uint8_t> header(s.headerSize, 0);
     if (s.headerSize == 12) {
         PutU32(header, 0, 12);
