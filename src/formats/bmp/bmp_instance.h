@@ -1,0 +1,78 @@
+// The built-in BMP plug-in's FormatInterface: one BMP file on one host
+// stream, with the headers that fmt_GetPageInfo read and the values taken
+// from them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "frame/allocator.h"
+#include "tvx_plugin.h"
+
+namespace tvx::bmp {
+
+// Plug-in results.
+constexpr std::int32_t kFmtFailed = TVX_FMT_FAILED_GENERIC;
+constexpr std::int32_t kFmtBadFormat = TVX_FMT_BAD_FORMAT;
+constexpr std::int32_t kFmtBadPage = TVX_FMT_BAD_PAGE;
+constexpr std::int32_t kFmtBadInterface = TVX_FMT_BAD_INTERFACE;
+constexpr std::int32_t kFmtNotSupported = TVX_FMT_NOT_SUPPORTED;
+constexpr std::int32_t kFmtBadData = TVX_FMT_BAD_DATA;
+
+constexpr std::uint32_t kFileHeaderSize = 14;
+constexpr std::uint32_t kInfoHeaderSize = 40;
+constexpr std::uint32_t kCoreHeaderSize = 12;
+
+struct BmpInstance : Allocated {
+    static constexpr std::uint32_t kMagic = 0x424D5049u;  // "BMPI": tells our handles from foreign ones
+
+    BmpInstance(std::int32_t index, std::int32_t openMode, const TVX_StreamFunctions& streamFunctions)
+        : formatIndex(index), functions(streamFunctions), mode(openMode) {}
+
+    // All values 0, except bottom-up, which is set.
+    void ResetState();
+
+    // Stream access through the lent functions; a missing function acts as
+    // a stream that holds nothing.
+    std::int32_t Read(void* buffer, std::int32_t count) const;
+    // Reads up to `count` bytes in as many calls as needed; returns the bytes read.
+    std::size_t ReadAll(void* buffer, std::size_t count) const;
+    // How many of `count` bytes are left to read, without moving.
+    std::int32_t Available(std::int32_t count) const;
+    std::int32_t Write(const void* buffer, std::int32_t count) const;
+    std::size_t WriteAll(const void* buffer, std::size_t count) const;
+    std::int32_t Seek(std::int32_t offset, std::int32_t origin) const;
+    std::int32_t SetSize(std::int32_t length) const;
+    // The host's answer; false means stop. No progress function answers 1.
+    bool Progress(std::int32_t phase, std::uint32_t value) const;
+
+    std::uint32_t magic = kMagic;
+    std::int32_t formatIndex;
+    TVX_StreamFunctions functions;
+    std::int32_t mode;
+    std::uint8_t fileHeader[kFileHeaderSize] = {};
+    std::uint8_t infoHeader[kInfoHeaderSize] = {};  // bytes beyond the header's own size are 0
+
+    // Taken from the headers.
+    std::uint16_t bitsPerPixel = 0;
+    bool os2 = false;
+    std::uint32_t compression = 0;
+    std::uint32_t colourCount = 0;
+    // From where the header reading stopped to the colour table.
+    std::int32_t seekCorrection = 0;
+    bool bottomUp = true;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t headerSize = 0;
+    // Red, green, blue bit-field masks, when the header carries them.
+    std::uint32_t masks[3] = {};
+    bool masksRead = false;
+    // Set once fmt_GetPageInfo has read a usable header.
+    bool pageKnown = false;
+};
+
+// The instance behind a handle, or null when it is null or not one of this
+// plug-in's instances.
+BmpInstance* InstanceFrom(TVX_FormatInterface handle);
+
+}  // namespace tvx::bmp
