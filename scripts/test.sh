@@ -57,11 +57,12 @@ fuzzing() {
     corpus=$(mktemp -d)
     seeds=()
     [ -d "fuzz/seeds/$name" ] && seeds+=("fuzz/seeds/$name")
+    [ -d "fuzz/seeds/${name%%_*}" ] && seeds+=("fuzz/seeds/${name%%_*}")
     if [[ $name == bmp_* ]] && [ -d ../shared/bmpsuite ]; then
       for d in g q b x; do [ -d "../shared/bmpsuite/$d" ] && seeds+=("../shared/bmpsuite/$d"); done
     fi
     echo "fuzzing $name for ${fuzz_seconds}s"
-    if ! "$target" "$corpus" "${seeds[@]}" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \
+    if ! "$target" "$corpus" "${seeds[@]}" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -artifact_prefix="$corpus/" \
         -print_final_stats=1 >"$corpus.log" 2>&1; then
       tail -n 60 "$corpus.log"
       rm -rf "$corpus" "$corpus.log"
