@@ -21,6 +21,12 @@ void HeapBlockFree(void* block);
 void* PageBlockAlloc(std::size_t size);
 void PageBlockFree(void* block, std::size_t size);
 
+// ---- Process -------------------------------------------------------------
+// Called by the platform entry point when the library is loaded into a
+// process and unloaded from it.
+void OnLibraryAttach(void* moduleInstance);
+void OnLibraryDetach();
+
 // ---- Modules -------------------------------------------------------------
 // Loads a dynamic library by path; null on failure.
 void* LoadDynamicLibrary(const char* path);
@@ -79,11 +85,5 @@ void UnmapView(void* view, std::uint32_t size);
 // granularity on Windows (usually 64 KiB), 64 KiB on the Linux build, a
 // multiple of every page size in use there, so windows fall alike on both.
 std::uint32_t MappingGranularity();
-
-// ---- Process -------------------------------------------------------------
-// Called by the platform entry point when the library is loaded into a
-// process and unloaded from it.
-void OnLibraryAttach(void* moduleInstance);
-void OnLibraryDetach();
 
 }  // namespace tvx::platform
