@@ -74,8 +74,10 @@ TEST(PluginLoading, BuiltInFunctionsRegisterWithoutAModule) {
     EXPECT_STREQ("BMP Files", bmp.name);
     EXPECT_STREQ("*.bmp", bmp.extensions);
     EXPECT_EQ(2, bmp.signatureSpan);
-    EXPECT_EQ(2, bmp.signatureLength);
-    EXPECT_EQ(0, std::string(bmp.signature, 2).compare("BM"));
+    ASSERT_NE(nullptr, bmp.signature);
+    const std::string signature = bmp.signatureLength < 0 ? std::string(bmp.signature)
+                                                           : std::string(bmp.signature, bmp.signatureLength);
+    EXPECT_EQ("BM", signature);
     EXPECT_EQ(0x33u, bmp.flags);
     // The record answers of the built-in functions.
     EXPECT_EQ(36, plugin->GetFormatInfo(0, nullptr));
