@@ -18,7 +18,19 @@ void FreeDynamicLibrary(void* module) {
     if (module) dlclose(module);
 }
 
-void* DynamicLibrarySymbol(void* module, const char* name) { return dlsym(module, name); }
+// Only the module's own exports count, as on Windows: dlsym also searches
+// the libraries the module depends on, which must not stand in for a
+// function the module lacks.
+void* DynamicLibrarySymbol(void* module, const char* name) {
+    void* symbol = module ? dlsym(module, name) : nullptr;
+    if (!symbol) return nullptr;
+    link_map* map = nullptr;
+    Dl_info info{};
+    if (dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map || !dladdr(symbol, &info) || !info.dli_fname ||
+        !map->l_name || std::strcmp(info.dli_fname, map->l_name) != 0)
+        return nullptr;
+    return symbol;
+}
 
 // A dlopen handle names its file through the loader's link map.
 std::size_t ModuleFileName(void* module, char* buffer, std::size_t size) {
