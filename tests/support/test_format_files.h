@@ -59,7 +59,8 @@ inline std::string TestFile(const char* magic, const std::vector<TestPage>& page
     return out;
 }
 
-// The file name of a test plug-in in the shared output folder.
+// The file name of a test plug-in in the shared output folder, where the
+// tests run.
 inline std::string TestPluginFile(const char* name) {
 #ifdef _WIN32
     return std::string(name) + ".dll";
