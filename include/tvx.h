@@ -174,7 +174,26 @@ TVX_API TVX_RESULT TVX_CALL TVX_SetPixel(TVX_IMAGE image, int32_t page, int32_t 
                                          uint32_t colour);
 
 /* ---- Format registry -------------------------------------------------- */
-/* (registry) */
+/* The formats of all loaded plug-ins, numbered from 0 in load order; index 0
+ * is always the library's own BMP format. Invalid indexes answer -1. */
+TVX_API TVX_RESULT TVX_CALL TVX_GetSupportedFormatsCount(void);
+/* The four-character format id ('BMP ' is TVX_FORMAT_BMP). */
+TVX_API TVX_RESULT TVX_CALL TVX_GetFormatID(int32_t index);
+/* The format's capability bits (TVX_FMT_ in tvx_plugin.h) and any others. */
+TVX_API TVX_RESULT TVX_CALL TVX_GetFormatFlags(int32_t index);
+/* The dialog description and file pattern of a format. With a null buffer or
+ * a size below 2: the room needed, text length + 1. Otherwise as much of the
+ * text as fits with a terminating zero, and the bytes written. */
+TVX_API TVX_RESULT TVX_CALL TVX_GetFormatName(int32_t index, char* buffer, int32_t bufferSize);
+TVX_API TVX_RESULT TVX_CALL TVX_GetFormatExtentions(int32_t index, char* buffer, int32_t bufferSize);
+/* Filter strings for the system's open and save file dialogs (pairs of
+ * zero-terminated description and pattern, ended by another zero). The open
+ * filter lists every format that can be opened, then "All supported files"
+ * and "All files"; the save filter every format that can be saved. With a
+ * null buffer or a size below 2: the room to reserve. Otherwise the bytes
+ * written; TVX_FAILED_GENERIC when not even the final zero fits. */
+TVX_API TVX_RESULT TVX_CALL TVX_GetOpenFilter(char* buffer, int32_t bufferSize);
+TVX_API TVX_RESULT TVX_CALL TVX_GetSaveFilter(char* buffer, int32_t bufferSize);
 
 /* ---- Reading ---------------------------------------------------------- */
 /* (reading) */

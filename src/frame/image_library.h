@@ -74,6 +74,15 @@ public:
     ResultCode SetPixel(ImageHandle image, std::int32_t page, std::int32_t x, std::int32_t y, std::uint32_t colour);
 
     // ---- Format registry -------------------------------------------------
+    // Registry indexes number the formats of all plug-ins in load order; the
+    // library's own BMP format is index 0. An invalid index answers -1.
+    ResultCode GetSupportedFormatsCount();
+    ResultCode GetFormatID(std::int32_t index);
+    ResultCode GetFormatFlags(std::int32_t index);
+    ResultCode GetFormatName(std::int32_t index, char* buffer, std::int32_t bufferSize);
+    ResultCode GetFormatExtentions(std::int32_t index, char* buffer, std::int32_t bufferSize);
+    ResultCode GetOpenFilter(char* buffer, std::int32_t bufferSize);
+    ResultCode GetSaveFilter(char* buffer, std::int32_t bufferSize);
 
     // ---- Reading ---------------------------------------------------------
 

@@ -30,4 +30,63 @@ bool PageBlocksReusable();
 void OnLibraryAttach(void* moduleInstance);
 void OnLibraryDetach();
 
+// ---- Modules -------------------------------------------------------------
+// Loads a dynamic library by path; null on failure.
+void* LoadDynamicLibrary(const char* path);
+void FreeDynamicLibrary(void* module);
+// The address of an export looked up by its plain name, or null.
+void* DynamicLibrarySymbol(void* module, const char* name);
+// Writes the full path of a loaded module with its terminating zero; returns
+// the path's length, or 0 when it cannot be found or does not fit in size.
+std::size_t ModuleFileName(void* module, char* buffer, std::size_t size);
+// The separator between folders and file names in module paths.
+char PathSeparator();
+// The file-name pattern of format plug-ins: "fmt_*.dll" on Windows,
+// "fmt_*.so" on the Linux build.
+const char* PluginFilePattern();
+
+// ---- Directory search ----------------------------------------------------
+// Calls visit with the name of every entry of `directory` (which ends with a
+// separator) that matches the wildcard `pattern` and is not a folder, in the
+// order the system lists them.
+using FoundFileVisitor = void (*)(const char* name, void* context);
+void ForEachMatchingFile(const char* directory, const char* pattern, FoundFileVisitor visit, void* context);
+
+// ---- ANSI characters -----------------------------------------------------
+// The system's upper-casing and classification of single characters of the
+// ANSI code page (on the Linux build: the Windows-1252 code page).
+std::uint8_t UpperAnsiChar(std::uint8_t c);
+bool IsAnsiLetter(std::uint8_t c);
+bool IsAnsiUpperCase(std::uint8_t c);
+bool IsAnsiLowerCase(std::uint8_t c);
+
+// ---- Files and file mapping ----------------------------------------------
+enum class FileDisposition : std::int32_t {
+    CreateNew,     // fails when the file exists
+    CreateAlways,  // an existing file is replaced
+    OpenExisting,  // fails when the file is missing
+    OpenAlways,    // created when missing
+};
+enum class FileOpenError : std::int32_t { None, Exists, Other };
+// Opens a regular file for reading, or for reading and writing, shared with
+// other readers only (Windows; the Linux build has no share modes). Null on
+// failure, with the reason in *error.
+void* OpenDiskFile(const char* name, FileDisposition disposition, bool writable, FileOpenError* error);
+void CloseDiskFile(void* file);
+// The file's size; false when it cannot be read.
+bool DiskFileSize(void* file, std::uint64_t* size);
+// Cuts or extends the file to exactly `length` bytes.
+bool SetDiskFileLength(void* file, std::uint32_t length);
+// A mapping of the first `size` bytes of the file (size > 0). A writable
+// mapping longer than the file extends the file. Null on failure.
+void* CreateMapping(void* file, std::uint32_t size, bool writable);
+void CloseMapping(void* mapping);
+// Maps `size` bytes from `offset` (a multiple of MappingGranularity()).
+void* MapView(void* mapping, std::uint32_t offset, std::uint32_t size, bool writable);
+void UnmapView(void* view, std::uint32_t size);
+// Offsets of views are multiples of this: the system's allocation
+// granularity on Windows (usually 64 KiB), 64 KiB on the Linux build, a
+// multiple of every page size in use there, so windows fall alike on both.
+std::uint32_t MappingGranularity();
+
 }  // namespace tvx::platform

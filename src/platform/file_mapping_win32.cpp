@@ -1,0 +1,71 @@
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/platform.h"
+
+namespace tvx::platform {
+
+void* OpenDiskFile(const char* name, FileDisposition disposition, bool writable, FileOpenError* error) {
+    DWORD creation = OPEN_EXISTING;
+    switch (disposition) {
+    case FileDisposition::CreateNew: creation = CREATE_NEW; break;
+    case FileDisposition::CreateAlways: creation = CREATE_ALWAYS; break;
+    case FileDisposition::OpenExisting: creation = OPEN_EXISTING; break;
+    case FileDisposition::OpenAlways: creation = OPEN_ALWAYS; break;
+    }
+    DWORD access = writable ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ;
+    HANDLE file = CreateFileA(name, access, FILE_SHARE_READ, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD reason = GetLastError();
+        if (error)
+            *error = (reason == ERROR_FILE_EXISTS || reason == ERROR_ALREADY_EXISTS) ? FileOpenError::Exists
+                                                                                     : FileOpenError::Other;
+        return nullptr;
+    }
+    if (error) *error = FileOpenError::None;
+    return file;
+}
+
+void CloseDiskFile(void* file) {
+    if (file) CloseHandle(file);
+}
+
+bool DiskFileSize(void* file, std::uint64_t* size) {
+    LARGE_INTEGER value;
+    if (!GetFileSizeEx(file, &value)) return false;
+    *size = static_cast<std::uint64_t>(value.QuadPart);
+    return true;
+}
+
+bool SetDiskFileLength(void* file, std::uint32_t length) {
+    LONG high = 0;
+    if (SetFilePointer(file, static_cast<LONG>(length), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+        GetLastError() != NO_ERROR)
+        return false;
+    return SetEndOfFile(file) != FALSE;
+}
+
+void* CreateMapping(void* file, std::uint32_t size, bool writable) {
+    return CreateFileMappingA(file, nullptr, writable ? PAGE_READWRITE : PAGE_READONLY, 0, size, nullptr);
+}
+
+void CloseMapping(void* mapping) {
+    if (mapping) CloseHandle(mapping);
+}
+
+void* MapView(void* mapping, std::uint32_t offset, std::uint32_t size, bool writable) {
+    return MapViewOfFile(mapping, writable ? FILE_MAP_ALL_ACCESS : FILE_MAP_READ, 0, offset, size);
+}
+
+void UnmapView(void* view, std::uint32_t) {
+    if (view) UnmapViewOfFile(view);
+}
+
+std::uint32_t MappingGranularity() {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwAllocationGranularity ? info.dwAllocationGranularity : 65536u;
+}
+
+}  // namespace tvx::platform
+#endif
