@@ -197,6 +197,38 @@ TVX_API TVX_RESULT TVX_CALL TVX_GetSaveFilter(char* buffer, int32_t bufferSize);
 
 /* ---- Reading ---------------------------------------------------------- */
 /* (reading) */
+/* A new image from a file or from `size` bytes at `data` (the caller keeps
+ * the memory; it is never written). The callback and user value become the
+ * image's progress callback before any progress is reported (either may be
+ * null). TVX_ReadImageFromFile and TVX_ReadImageFromMemory decode every page
+ * now and close the file. TVX_AddImageFromFile reads the page descriptions
+ * now and decodes each page when it is first used, keeping the file open
+ * (shared for reading only) until the last page is decoded, the file is
+ * closed with TVX_CloseImageFile or the image is removed; formats that decode
+ * all pages together are read at once. Pages that cannot be described or
+ * decoded are left out.
+ * Failures: TVX_INVALID_ARGUMENT when the file cannot be opened (missing,
+ * empty, a directory, locked); TVX_FILE_ERROR when no format accepts the data
+ * or a format reading all pages at once fails; TVX_OUT_OF_MEMORY;
+ * TVX_CANCELLED when the callback stops at its first report;
+ * TVX_FAILED_GENERIC for a page of an unknown pixel format; TVX_BUSY. */
+TVX_API TVX_RESULT TVX_CALL TVX_ReadImageFromFile(const char* fileName, TVX_ProgressCallback callback,
+                                                  int32_t user);
+TVX_API TVX_RESULT TVX_CALL TVX_AddImageFromFile(const char* fileName, TVX_ProgressCallback callback,
+                                                 int32_t user);
+TVX_API TVX_RESULT TVX_CALL TVX_ReadImageFromMemory(const void* data, int32_t size,
+                                                    TVX_ProgressCallback callback, int32_t user);
+/* Decodes the page (all pages for a negative index) if not decoded yet: the
+ * number of pages decoded by this call. A page that fails to decode is
+ * removed from the image and the call answers TVX_FAILED_GENERIC. */
+TVX_API TVX_RESULT TVX_CALL TVX_ReadPage(TVX_IMAGE image, int32_t page);
+/* Closes the image's file; pages not decoded yet are removed. 0. */
+TVX_API TVX_RESULT TVX_CALL TVX_CloseImageFile(TVX_IMAGE image);
+/* The page's 'COMP', 'FMT ' or 'INRL' field into *value (decoding the page
+ * if needed); TVX_FIELD_NOT_FOUND when the page has none. */
+TVX_API TVX_RESULT TVX_CALL TVX_GetCompression(TVX_IMAGE image, int32_t page, int32_t* value);
+TVX_API TVX_RESULT TVX_CALL TVX_GetSrcFormat(TVX_IMAGE image, int32_t page, int32_t* value);
+TVX_API TVX_RESULT TVX_CALL TVX_GetInterlaced(TVX_IMAGE image, int32_t page, int32_t* value);
 
 /* ---- Colour ----------------------------------------------------------- */
 /* (colour) */

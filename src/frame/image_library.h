@@ -85,6 +85,19 @@ public:
     ResultCode GetSaveFilter(char* buffer, std::int32_t bufferSize);
 
     // ---- Reading ---------------------------------------------------------
+    // Handles of new images, or failures. The user value comes back to the
+    // callback as it was given.
+    ResultCode ReadImageFromFile(const char* fileName, ProgressCallback callback, void* user);
+    ResultCode AddImageFromFile(const char* fileName, ProgressCallback callback, void* user);
+    ResultCode ReadImageFromMemory(const void* data, std::int32_t size, ProgressCallback callback, void* user);
+    // The number of pages decoded by the call; a negative page means all.
+    ResultCode ReadPage(ImageHandle image, std::int32_t page);
+    ResultCode CloseImageFile(ImageHandle image);
+    // The integer of the page's 'COMP', 'FMT ' or 'INRL' field.
+    ResultCode GetCompression(ImageHandle image, std::int32_t page, std::int32_t* value);
+    ResultCode GetSrcFormat(ImageHandle image, std::int32_t page, std::int32_t* value);
+    ResultCode GetInterlaced(ImageHandle image, std::int32_t page, std::int32_t* value);
+    ResultCode PageFieldValue(ImageHandle image, std::int32_t page, std::uint32_t tag, std::int32_t* value);
 
     // ---- Colour ----------------------------------------------------------
 
