@@ -1,21 +1,25 @@
 // tvx: the command-line host of the tvx image library.
 //
-//   tvx demo     builds an image in memory, adds, copies and moves pages,
-//                and prints what it did
+//   tvx demo         builds an image in memory, adds, copies and moves pages,
+//                    and prints what it did
+//   tvx formats      the formats the library and its plug-ins serve
+//   tvx info FILE... what each file holds
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "console.h"
 #include "tvx.h"
 
 using tvxtool::ProgressBar;
 using tvxtool::ResultName;
+using tvxtool::kExitFailure;
+using tvxtool::kExitOk;
+using tvxtool::kExitUsage;
 
 namespace {
-
-enum ExitCode { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
 
 bool Check(TVX_RESULT result, const char* what) {
     if (!TVX_FAILED(result)) return true;
@@ -72,7 +76,10 @@ int Demo() {
 void Usage(FILE* out) {
     std::fprintf(out,
                  "usage: tvx COMMAND\n"
-                 "  demo    build an image in memory, add, move and copy pages, print what happened\n");
+                 "  demo               build an image in memory, add, move and copy pages, print what happened\n"
+                 "  formats            list the formats the library and its plug-ins serve, and the dialog filters\n"
+                 "  info [--all] FILE  print each file's pages (tvx info --help for details)\n"
+                 "Exit codes: 0 success, 1 some file or operation failed, 2 usage error.\n");
 }
 
 }  // namespace
@@ -84,6 +91,8 @@ int main(int argc, char** argv) {
     }
     const std::string command = argv[1];
     if (command == "demo") return Demo();
+    if (command == "formats") return argc == 2 ? tvxtool::FormatsCommand() : (Usage(stderr), kExitUsage);
+    if (command == "info") return tvxtool::InfoCommand(argc - 2, argv + 2);
     std::fprintf(stderr, "tvx: unknown command '%s'\n", argv[1]);
     Usage(stderr);
     return kExitUsage;

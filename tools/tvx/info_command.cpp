@@ -1,0 +1,190 @@
+// tvx info FILE...: what each file holds. Files are read on demand, so the
+// page count and every page's size come from the page descriptions at once;
+// the first page (every page with --all) is decoded for its pixel format,
+// colours, resolution and the decoder's settings.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "console.h"
+#include "tvx.h"
+
+namespace tvxtool {
+
+namespace {
+
+// Pages up to this many pixels have their colours counted pixel by pixel.
+constexpr int64_t kMaxCountedPixels = 1000000;
+
+const char* WhyUnreadable(TVX_RESULT result) {
+    switch (result) {
+    case TVX_INVALID_ARGUMENT: return "the file is missing, empty, a directory or locked";
+    case TVX_FILE_ERROR: return "no format recognises the data, or the file is damaged";
+    case TVX_OUT_OF_MEMORY: return "not enough memory";
+    case TVX_FAILED_GENERIC: return "a page has a pixel format the library does not know";
+    case TVX_CANCELLED: return "cancelled";
+    default: return "the file cannot be read";
+    }
+}
+
+std::string TagText(uint32_t tag) {
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = static_cast<char>((tag >> shift) & 0xFF);
+        text.push_back(c >= 32 && c < 127 ? c : '?');
+    }
+    return text;
+}
+
+// The pixel format as the host can tell it: from the colour table's size
+// (2 for 1-bit pages, 256 for 8-bit ones, none for 24-bit) and, for 8-bit
+// pages, whether the table is the grey ramp.
+std::string PixelFormat(TVX_IMAGE image, int32_t page, bool* ok) {
+    std::vector<uint32_t> table(256);
+    int32_t count = 256;
+    const TVX_RESULT result = TVX_GetPalette(image, page, table.data(), &count);
+    *ok = !TVX_FAILED(result);
+    if (!*ok) return "unknown (" + ResultName(result) + ")";
+    if (count == 0) return "24-bit colour";
+    if (count == 2) return "1-bit";
+    bool grey = count == 256;
+    for (int32_t i = 0; grey && i < 256; ++i) grey = table[static_cast<size_t>(i)] == static_cast<uint32_t>(i) * 0x010101u;
+    return grey ? "8-bit grey" : "8-bit palette";
+}
+
+// The number of distinct colours the page's pixels show, or -1 when the
+// page is too large to count this way.
+int64_t ColoursInUse(TVX_IMAGE image, int32_t page, int32_t width, int32_t height) {
+    if (static_cast<int64_t>(width) * height > kMaxCountedPixels) return -1;
+    std::vector<uint8_t> seen((1u << 24) / 8, 0);
+    int64_t distinct = 0;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const TVX_RESULT colour = TVX_GetPixel(image, page, x, y);
+            if (colour < 0 || colour > 0xFFFFFF) return -1;
+            uint8_t& byte = seen[static_cast<uint32_t>(colour) >> 3];
+            const auto bit = static_cast<uint8_t>(1u << (colour & 7));
+            if (!(byte & bit)) {
+                byte = static_cast<uint8_t>(byte | bit);
+                ++distinct;
+            }
+        }
+    return distinct;
+}
+
+std::string FieldText(TVX_RESULT (TVX_CALL* get)(TVX_IMAGE, int32_t, int32_t*), TVX_IMAGE image, int32_t page,
+                      bool tag) {
+    int32_t value = 0;
+    const TVX_RESULT result = get(image, page, &value);
+    if (result == TVX_FIELD_NOT_FOUND) return "not recorded";
+    if (TVX_FAILED(result)) return ResultName(result);
+    return tag ? "'" + TagText(static_cast<uint32_t>(value)) + "'" : std::to_string(value);
+}
+
+// Prints one decoded page; false when decoding it failed.
+bool PrintDecodedPage(TVX_IMAGE image, int32_t page, int32_t number, int32_t width, int32_t height) {
+    bool ok = false;
+    const std::string format = PixelFormat(image, page, &ok);
+    if (!ok) {
+        std::printf("  page %d: %d x %d, could not be decoded: %s\n", static_cast<int>(number),
+                    static_cast<int>(width), static_cast<int>(height), format.c_str());
+        return false;
+    }
+    const int64_t colours = ColoursInUse(image, page, width, height);
+    int32_t dpiX = 0;
+    int32_t dpiY = 0;
+    const bool dpi = !TVX_FAILED(TVX_GetDPI(image, page, &dpiX, &dpiY));
+    std::string compression = FieldText(&TVX_GetCompression, image, page, false);
+    if (compression == "not recorded") compression = "none";
+    const std::string colourText =
+        colours < 0 ? std::string("colours not counted (large page)") : std::to_string(colours) + " colours in use";
+    std::printf("  page %d: %d x %d, %s, %s, %s dpi, compression %s, interlaced %s, source format %s\n",
+                static_cast<int>(number), static_cast<int>(width), static_cast<int>(height), format.c_str(),
+                colourText.c_str(),
+                dpi ? (std::to_string(dpiX) + " x " + std::to_string(dpiY)).c_str() : "unknown",
+                compression.c_str(), FieldText(&TVX_GetInterlaced, image, page, false).c_str(),
+                FieldText(&TVX_GetSrcFormat, image, page, true).c_str());
+    return true;
+}
+
+bool PrintFile(const char* path, bool decodeAll) {
+    ProgressBar bar("reading");
+    const TVX_RESULT image = TVX_AddImageFromFile(path, &ProgressBar::Callback, bar.User());
+    if (TVX_FAILED(image)) {
+        std::fprintf(stderr, "tvx: %s: %s: %s\n", path, WhyUnreadable(image), ResultName(image).c_str());
+        return false;
+    }
+    const TVX_RESULT pages = TVX_GetPagesCount(image);
+    std::printf("%s: %d page%s\n", path, static_cast<int>(pages), pages == 1 ? "" : "s");
+    bool ok = true;
+    // Pages that fail to decode leave the image, so the index only moves on
+    // past pages that stay.
+    int32_t shown = 0;
+    for (int32_t page = 0; page < TVX_GetPagesCount(image); ++shown) {
+        const int32_t width = TVX_GetPageWidth(image, page);
+        const int32_t height = TVX_GetPageHeight(image, page);
+        if (decodeAll || shown == 0) {
+            const TVX_RESULT before = TVX_GetPagesCount(image);
+            if (!PrintDecodedPage(image, page, shown + 1, width, height)) ok = false;
+            if (TVX_GetPagesCount(image) < before) continue;
+        } else {
+            std::printf("  page %d: %d x %d (not decoded; --all decodes every page)\n", static_cast<int>(shown + 1),
+                        static_cast<int>(width), static_cast<int>(height));
+        }
+        ++page;
+    }
+    if (pages == 0) {
+        std::fprintf(stderr, "tvx: %s: no page of the file could be read\n", path);
+        ok = false;
+    }
+    TVX_RemoveImage(image);
+    return ok;
+}
+
+}  // namespace
+
+void InfoUsage(std::FILE* out) {
+    std::fprintf(out,
+                 "usage: tvx info [--all] FILE...\n"
+                 "  Prints each file's pages: width, height, pixel format, colours in use, resolution,\n"
+                 "  compression, interlacing and source format as the decoder recorded them.\n"
+                 "  Files are opened on demand: the page count and the page sizes come from the page\n"
+                 "  descriptions without decoding, so large multi-page files answer at once. The\n"
+                 "  details that need the pixels are shown for the first page only, unless --all\n"
+                 "  decodes every page. Colours are counted on pages up to 1,000,000 pixels.\n"
+                 "  Exit code 0 when every file was read, 1 when some file failed, 2 for usage errors.\n");
+}
+
+int InfoCommand(int argc, char** argv) {
+    bool decodeAll = false;
+    std::vector<const char*> files;
+    bool options = true;
+    for (int i = 0; i < argc; ++i) {
+        if (options && !std::strcmp(argv[i], "--")) {
+            options = false;
+        } else if (options && !std::strcmp(argv[i], "--all")) {
+            decodeAll = true;
+        } else if (options && (!std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "--help"))) {
+            InfoUsage(stdout);
+            return kExitOk;
+        } else if (options && argv[i][0] == '-' && argv[i][1] != '\0') {
+            std::fprintf(stderr, "tvx info: unknown option '%s'\n", argv[i]);
+            InfoUsage(stderr);
+            return kExitUsage;
+        } else {
+            files.push_back(argv[i]);
+        }
+    }
+    if (files.empty()) {
+        InfoUsage(stderr);
+        return kExitUsage;
+    }
+    bool ok = true;
+    for (const char* file : files)
+        if (!PrintFile(file, decodeAll)) ok = false;
+    return ok ? kExitOk : kExitFailure;
+}
+
+}  // namespace tvxtool
