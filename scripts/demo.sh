@@ -7,3 +7,7 @@ bash scripts/setup.sh
 cmake --preset linux >/dev/null
 cmake --build --preset linux --target tvx >/dev/null
 ./build/linux/bin/tvx demo
+echo
+./build/linux/bin/tvx formats
+echo
+./build/linux/bin/tvx info samples/*.bmp

@@ -100,10 +100,10 @@ bool PrintDecodedPage(TVX_IMAGE image, int32_t page, int32_t number, int32_t wid
     if (compression == "not recorded") compression = "none";
     const std::string colourText =
         colours < 0 ? std::string("colours not counted (large page)") : std::to_string(colours) + " colours in use";
-    std::printf("  page %d: %d x %d, %s, %s, %s dpi, compression %s, interlaced %s, source format %s\n",
+    std::printf("  page %d: %d x %d, %s, %s, %s, compression %s, interlaced %s, source format %s\n",
                 static_cast<int>(number), static_cast<int>(width), static_cast<int>(height), format.c_str(),
                 colourText.c_str(),
-                dpi ? (std::to_string(dpiX) + " x " + std::to_string(dpiY)).c_str() : "unknown",
+                dpi ? (std::to_string(dpiX) + " x " + std::to_string(dpiY) + " dpi").c_str() : "resolution not recorded",
                 compression.c_str(), FieldText(&TVX_GetInterlaced, image, page, false).c_str(),
                 FieldText(&TVX_GetSrcFormat, image, page, true).c_str());
     return true;
