@@ -1,5 +1,7 @@
 #include "formats/read_pages.h"
 
+#include <cstdint>
+
 #include "formats/decoded_page.h"
 #include "formats/format_plugin.h"
 #include "frame/allocator.h"
@@ -32,7 +34,10 @@ bool DescribePage(ReadSource& source, std::int32_t i, ProgressMeter& quiet, Page
 // The per-page arrays handed to fmt_DecodeAllPages, freed with the object.
 struct AllPagesArrays {
     explicit AllPagesArrays(std::uint32_t count) {
+        // A count whose arrays cannot be addressed gets none (a size that
+        // wrapped would give arrays far shorter than the count).
         const std::size_t n = count;
+        if (n > SIZE_MAX / sizeof(void*)) return;
         bits = static_cast<void**>(MemAlloc(n * sizeof(void*)));
         colours = static_cast<void**>(MemAlloc(n * sizeof(void*)));
         colourCounts = static_cast<std::uint32_t**>(MemAlloc(n * sizeof(std::uint32_t*)));
@@ -50,11 +55,11 @@ struct AllPagesArrays {
     AllPagesArrays& operator=(const AllPagesArrays&) = delete;
     bool Complete() const { return bits && colours && colourCounts && fields && flags; }
 
-    void** bits;
-    void** colours;
-    std::uint32_t** colourCounts;
-    TVX_FieldList** fields;
-    std::uint32_t* flags;
+    void** bits = nullptr;
+    void** colours = nullptr;
+    std::uint32_t** colourCounts = nullptr;
+    TVX_FieldList** fields = nullptr;
+    std::uint32_t* flags = nullptr;
 };
 
 }  // namespace
