@@ -2,12 +2,14 @@
 #include "colour/conversion_kernels.h"
 #include "compose/fill_kernels.h"
 #include "frame/kernel_table.h"
+#include "geometry/geometry_kernels.h"
 
 namespace tvx {
 
 void FillKernelTables() {
     FillConversionKernels();
     FillFillKernels();
+    FillGeometryKernels();
 }
 
 }  // namespace tvx

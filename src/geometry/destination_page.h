@@ -1,0 +1,15 @@
+// The first step of every copying geometry kernel.
+#pragma once
+
+#include <cstdint>
+
+#include "model/page.h"
+
+namespace tvx {
+
+// Gives the destination the source's format, header, colour table, name and
+// fields at the new size, with fresh zero-filled pixels. On failure the
+// destination is emptied and the allocation's code returned.
+ResultCode PrepareDestination(const Page& source, Page& destination, std::int32_t width, std::int32_t height);
+
+}  // namespace tvx
