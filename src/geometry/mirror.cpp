@@ -12,35 +12,40 @@ namespace tvx {
 
 namespace {
 
-// Room for the vector stores that run up to 16 bytes past a row.
+// Room in the row buffer for vector stores that run up to 16 bytes before
+// or after a row.
 constexpr std::size_t kBufferSlack = 16;
 
-// out[j] = in[W - 1 - j].
+// out[W - 1 - j] = in[j]. The row is read forwards, which keeps the
+// hardware prefetchers ahead of it; the buffer is written backwards.
 void ReverseRow8(const std::uint8_t* in, std::uint8_t* out, std::int32_t width) {
     std::int32_t j = 0;
-    for (; j + 16 <= width; j += 16) sse2::Store(out + j, sse2::ReverseBytes(sse2::Load(in + width - 16 - j)));
-    for (; j < width; ++j) out[j] = in[width - 1 - j];
+    for (; j + 16 <= width; j += 16) sse2::Store(out + width - 16 - j, sse2::ReverseBytes(sse2::Load(in + j)));
+    for (; j < width; ++j) out[width - 1 - j] = in[j];
 }
 
-// Pixel j of out = pixel W - 1 - j of in, 3 bytes each. Five pixels (15
-// bytes) are reversed per register; the 16-byte load reads the byte after
-// them, still inside the page buffer, and the 16th byte stored is 0 and
-// overwritten by the next group.
+// Pixel W - 1 - j of out = pixel j of in, 3 bytes each, reading forwards.
+// Five pixels (15 bytes) are reversed per register. The register is loaded
+// from the byte before them and stored one byte early, so its spare byte
+// lands on a pixel that a later (lower) group writes, or in the slack before
+// the buffer; no load reads outside the row's pixels.
 void ReverseRow24(const std::uint8_t* in, std::uint8_t* out, std::int32_t width) {
-    const __m128i pixel = _mm_setr_epi8(-1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i pixel = _mm_setr_epi8(0, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     const __m128i p0 = pixel, p1 = _mm_slli_si128(pixel, 3), p2 = _mm_slli_si128(pixel, 6),
                   p3 = _mm_slli_si128(pixel, 9), p4 = _mm_slli_si128(pixel, 12);
-    std::int32_t j = 0;
+    std::memcpy(out + 3 * (width - 1), in, 3);
+    std::int32_t j = 1;
     for (; j + 5 <= width; j += 5) {
-        const __m128i v = sse2::Load(in + 3 * (width - 5 - j));
+        // Bytes 1..15 hold pixels j..j+4.
+        const __m128i v = sse2::Load(in + 3 * j - 1);
         __m128i r = _mm_and_si128(v, p2);
         r = _mm_or_si128(r, _mm_srli_si128(_mm_and_si128(v, p4), 12));
         r = _mm_or_si128(r, _mm_srli_si128(_mm_and_si128(v, p3), 6));
         r = _mm_or_si128(r, _mm_slli_si128(_mm_and_si128(v, p1), 6));
         r = _mm_or_si128(r, _mm_slli_si128(_mm_and_si128(v, p0), 12));
-        sse2::Store(out + 3 * j, r);
+        sse2::Store(out + 3 * (width - 5 - j) - 1, r);
     }
-    for (; j < width; ++j) std::memcpy(out + 3 * j, in + 3 * (width - 1 - j), 3);
+    for (; j < width; ++j) std::memcpy(out + 3 * (width - 1 - j), in + 3 * j, 3);
 }
 
 // Output pixel j = input pixel W - 1 - j. The B bytes of the row, reversed
@@ -52,8 +57,8 @@ void ReverseRowMono1(const std::uint8_t* in, std::uint8_t* out, std::int32_t wid
     const int pad = 8 * bytes - width;
     std::int32_t k = 0;
     for (; k + 16 <= bytes; k += 16)
-        sse2::Store(out + k, sse2::ReverseBitsInBytes(sse2::ReverseBytes(sse2::Load(in + bytes - 16 - k))));
-    for (; k < bytes; ++k) out[k] = kBitReversed[in[bytes - 1 - k]];
+        sse2::Store(out + bytes - 16 - k, sse2::ReverseBitsInBytes(sse2::ReverseBytes(sse2::Load(in + k))));
+    for (; k < bytes; ++k) out[bytes - 1 - k] = kBitReversed[in[k]];
     out[bytes] = 0;
     if (pad == 0) return;
     const sse2::ByteJoin join(pad);
@@ -66,8 +71,9 @@ void ReverseRowMono1(const std::uint8_t* in, std::uint8_t* out, std::int32_t wid
 
 template <void (*Reverse)(const std::uint8_t*, std::uint8_t*, std::int32_t)>
 ResultCode MirrorEachRow(Page& page, std::size_t rowBytes, ProgressFunction progress, void* context) {
-    auto* buffer = static_cast<std::uint8_t*>(MemAlloc(static_cast<std::size_t>(page.stride) + kBufferSlack));
-    if (!buffer) return OutOfMemory;
+    auto* block = static_cast<std::uint8_t*>(MemAlloc(static_cast<std::size_t>(page.stride) + 2 * kBufferSlack));
+    if (!block) return OutOfMemory;
+    std::uint8_t* const buffer = block + kBufferSlack;
     const std::int32_t height = page.Height();
     progress(1, static_cast<std::uint32_t>(height), context);
     for (std::int32_t y = 0; y < height; ++y) {
@@ -76,7 +82,7 @@ ResultCode MirrorEachRow(Page& page, std::size_t rowBytes, ProgressFunction prog
         std::memcpy(row, buffer, rowBytes);
         progress(2, static_cast<std::uint32_t>(y + 1), context);
     }
-    MemFree(buffer);
+    MemFree(block);
     progress(3, static_cast<std::uint32_t>(height), context);
     return kOk;
 }

@@ -16,9 +16,11 @@ namespace tvx {
 
 namespace {
 
-// Destination rows per band: 256 rows of turned output stay in the first
-// level cache while the band's source strip streams by.
-constexpr std::int32_t kBandRows = 256;
+// Destination rows per band. Each source row is read in runs of this many
+// bytes, long enough for the memory system to stream them, while the
+// destination lines being filled (one per destination row) stay in the
+// second level cache.
+constexpr std::int32_t kBandRows = 1024;
 
 template <bool Clockwise>
 class Turn8 {

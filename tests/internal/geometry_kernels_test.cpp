@@ -50,9 +50,11 @@ Turned TurnModel(std::int32_t turn, std::int32_t x, std::int32_t y, std::int32_t
 struct Size {
     std::int32_t width, height;
 };
-// Block edges of the 8-bit kernel are 16 pixels, its bands 256 rows; the
-// 24-bit kernel works in 64-pixel tiles.
-const Size kTurnSizes[] = {{1, 1}, {3, 2}, {16, 16}, {17, 15}, {15, 33}, {64, 65}, {70, 33}, {300, 260}, {259, 40}};
+// The 8-bit kernel turns 16 x 16 blocks in bands of 1,024 destination rows;
+// the 24-bit kernel builds 8 destination columns at a time in bands of 512
+// rows. The sizes cover partial blocks, groups and bands.
+const Size kTurnSizes[] = {{1, 1},   {3, 2},    {16, 16},  {17, 15},  {15, 33},  {64, 65},
+                           {70, 33}, {300, 260}, {259, 40}, {1030, 19}, {600, 9}, {21, 1100}};
 
 TEST(QuarterTurnKernels, EveryTurnOfEveryByteFormatMatchesTheModel) {
     std::uint32_t seed = 1;
@@ -128,8 +130,9 @@ TEST(FlipKernels, UpsideDownSwapsWholeStoredRowsAndKeepsTheMiddleRow) {
             auto page = RandomPage(format, 13, height, static_cast<std::uint32_t>(height + 40 * format));
             auto before = Copy(*page);
             ASSERT_EQ(tvx::kOk, tvx::FlipKernels[format * 2 + tvx::kFlipUpsideDown](*page, &GoOn, nullptr));
+            const auto stride = static_cast<std::size_t>(page->stride);
             for (std::int32_t y = 0; y < height; ++y)
-                EXPECT_EQ(0, std::memcmp(before->Row(height - 1 - y), page->Row(y), static_cast<std::size_t>(page->stride)))
+                EXPECT_EQ(0, std::memcmp(before->Row(height - 1 - y), page->Row(y), stride))
                     << "format " << format << " height " << height << " row " << y;
         }
 }
@@ -151,7 +154,8 @@ TEST(CropKernels, Mono1CropIsExactForEveryWidthAndOffset) {
     for (std::int32_t width = 1; width <= 70; ++width)
         for (std::int32_t x = 0; x <= 15; ++x)
             for (std::int32_t extra : {0, 1, 7, 8, 9}) {
-                auto source = RandomPage(tvx::kMono1, x + width + extra, 3, static_cast<std::uint32_t>(width * 1000 + x * 10 + extra));
+                const auto seed = static_cast<std::uint32_t>(width * 1000 + x * 10 + extra);
+                auto source = RandomPage(tvx::kMono1, x + width + extra, 3, seed);
                 source->header.clrUsed = 1;
                 Page result;
                 ASSERT_EQ(tvx::kOk, tvx::CropKernels[tvx::kMono1](*source, result, x, 1, width, 2, &GoOn, nullptr));
