@@ -13,4 +13,10 @@ ResultCode PrepareDestination(const Page& source, Page& destination, std::int32_
     return result;
 }
 
+void TouchPixelPages(Page& destination) {
+    volatile std::uint8_t* const bits = destination.bits;
+    const std::size_t size = static_cast<std::size_t>(destination.imageSize);
+    for (std::size_t i = 0; i < size; i += 4096) bits[i] = 0;
+}
+
 }  // namespace tvx

@@ -87,6 +87,7 @@ ResultCode QuarterTurn8(const Page& source, Page& destination, ProgressFunction 
     const std::int32_t width = source.Width(), height = source.Height();
     ResultCode result = PrepareDestination(source, destination, height, width);
     if (result != kOk) return result;
+    TouchPixelPages(destination);
     if (!progress(1, static_cast<std::uint32_t>(width), context)) {
         ClearPage(destination);
         return Cancelled;
