@@ -114,7 +114,64 @@ TVX_API TVX_RESULT TVX_CALL TVX_InsertNewPage(TVX_IMAGE image, int32_t position,
                                               int32_t height, uint32_t colour);
 
 /* ---- Page attributes -------------------------------------------------- */
-/* (attributes) */
+/* Every function below takes an image handle and a page index (0 to count - 1
+ * unless said otherwise) and returns TVX_INVALID_ARGUMENT for an unknown handle
+ * or a page index out of range, TVX_BUSY when the sync callback refuses, and
+ * TVX_FAILED_GENERIC when the page cannot be obtained. */
+
+/* Resolution in dots per inch. TVX_GetDPI stores each value found (a null
+ * pointer receives nothing) and returns TVX_FIELD_NOT_FOUND unless the page
+ * carries both; a page that never had them set has none. TVX_SetDPI: a
+ * negative page index sets every page. */
+TVX_API TVX_RESULT TVX_CALL TVX_GetDPI(TVX_IMAGE image, int32_t page, int32_t *dpiX, int32_t *dpiY);
+TVX_API TVX_RESULT TVX_CALL TVX_SetDPI(TVX_IMAGE image, int32_t page, int32_t dpiX, int32_t dpiY);
+
+/* The page's name; a null name removes it. Neither call decodes the page.
+ * TVX_GetPageName returns the length of the name plus 1 when buffer is null;
+ * otherwise it writes at most size - 1 characters and a terminating zero and
+ * returns the number of bytes written, zero included (0 for a size below 1,
+ * which writes nothing). */
+TVX_API TVX_RESULT TVX_CALL TVX_SetPageName(TVX_IMAGE image, int32_t page, const char *name);
+TVX_API TVX_RESULT TVX_CALL TVX_GetPageName(TVX_IMAGE image, int32_t page, char *buffer,
+                                            int32_t size);
+
+/* The eleven text fields, index 0 to 10 (else TVX_INVALID_ARGUMENT). A null
+ * text leaves the field present but empty. TVX_SetTextField: a negative page
+ * index sets every page. TVX_GetTextField follows the rules of
+ * TVX_GetPageName and returns TVX_FIELD_NOT_FOUND for a field never set. */
+TVX_API TVX_RESULT TVX_CALL TVX_SetTextField(TVX_IMAGE image, int32_t page, int32_t index,
+                                             const char *text);
+TVX_API TVX_RESULT TVX_CALL TVX_GetTextField(TVX_IMAGE image, int32_t page, int32_t index,
+                                             char *buffer, int32_t size);
+
+/* Colour table entries as Windows colour values. A 1-bit page shows 2
+ * entries, 8-bit pages 256, 24-bit pages none. An index above 255 returns
+ * TVX_INVALID_ARGUMENT at once; an entry the page does not show reads as 0
+ * and ignores writes. The count of colours in use never changes here. */
+TVX_API TVX_RESULT TVX_CALL TVX_GetPaletteItem(TVX_IMAGE image, int32_t page, int32_t index);
+TVX_API TVX_RESULT TVX_CALL TVX_SetPaletteItem(TVX_IMAGE image, int32_t page, int32_t index,
+                                               uint32_t colour);
+/* *count: entries wanted on entry (must not be null, else
+ * TVX_INVALID_ARGUMENT), the page's palette size on return. colours may be
+ * null to ask for the size only. */
+TVX_API TVX_RESULT TVX_CALL TVX_GetPalette(TVX_IMAGE image, int32_t page, uint32_t *colours,
+                                           int32_t *count);
+/* Sets the first min(count, palette size) entries; a null colours changes
+ * nothing. */
+TVX_API TVX_RESULT TVX_CALL TVX_SetPalette(TVX_IMAGE image, int32_t page, const uint32_t *colours,
+                                           int32_t count);
+
+/* The pixel's colour as a Windows colour value, or -1 on any failure (the
+ * sync callback refused, bad handle, page or coordinates, a page without
+ * pixels or with an open device context). */
+TVX_API TVX_RESULT TVX_CALL TVX_GetPixel(TVX_IMAGE image, int32_t page, int32_t x, int32_t y);
+/* Sets a pixel to a Windows colour value. A colour the page cannot show
+ * changes its format: a 1-bit page with two colours becomes an 8-bit palette
+ * page, a full palette page or a grey page given a colour that is not grey
+ * becomes 24-bit. TVX_PAGE_IN_USE while the page has a device context;
+ * TVX_INVALID_ARGUMENT for coordinates outside the page. */
+TVX_API TVX_RESULT TVX_CALL TVX_SetPixel(TVX_IMAGE image, int32_t page, int32_t x, int32_t y,
+                                         uint32_t colour);
 
 /* ---- Format registry -------------------------------------------------- */
 /* (registry) */

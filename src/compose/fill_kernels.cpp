@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "colour/convert_page.h"
+
 namespace tvx {
 
 FillKernelTable FillKernels;
@@ -46,11 +48,31 @@ ResultCode FillRgb24(Page& page, std::int32_t x, std::int32_t y, std::int32_t wi
     return kOk;
 }
 
+// A colour that is not grey: the page becomes Rgb24 and gets the Rgb24 fill,
+// both reported as one stage of the caller through a nested meter of two
+// steps. A failed conversion leaves the page Gray8.
+ResultCode FillGray8AsRgb24(Page& page, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                            std::uint32_t colour, ProgressFunction progress, void* context) {
+    ProgressMeter nested(progress, context);
+    nested.Start(nullptr, 2);  // a refusal shows up through the conversion
+    Page converted;
+    ResultCode result = ConvertPage(page, converted, kRgb24, &StageCallback, &nested);
+    if (result == kOk && !nested.Advance(1)) result = Cancelled;
+    if (result != kOk) {
+        nested.Finish(false);
+        return result;
+    }
+    SwapPages(page, converted);
+    result = FillRgb24(page, x, y, width, height, colour, &StageCallback, &nested);
+    nested.Finish(!IsFailure(result));
+    return result;
+}
+
 ResultCode FillGray8(Page& page, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                      std::uint32_t colour, ProgressFunction progress, void* context) {
     const std::uint8_t blue = static_cast<std::uint8_t>(colour), green = static_cast<std::uint8_t>(colour >> 8),
                        red = static_cast<std::uint8_t>(colour >> 16);
-    if (blue != green || green != red) return PixelFormatUnsupported;  // needs the Rgb24 route
+    if (blue != green || green != red) return FillGray8AsRgb24(page, x, y, width, height, colour, progress, context);
     if (!progress(1, static_cast<std::uint32_t>(height), context)) return Cancelled;
     for (std::int32_t row = 0; row < height; ++row) {
         std::memset(page.Row(y + row) + x, blue, static_cast<std::size_t>(width));

@@ -56,6 +56,22 @@ public:
                              std::int32_t width, std::int32_t height, std::uint32_t colour);
 
     // ---- Page attributes -------------------------------------------------
+    ResultCode GetDPI(ImageHandle image, std::int32_t page, std::int32_t* dpiX, std::int32_t* dpiY);
+    ResultCode SetDPI(ImageHandle image, std::int32_t page, std::int32_t dpiX, std::int32_t dpiY);
+    ResultCode SetPageName(ImageHandle image, std::int32_t page, const char* name);
+    ResultCode GetPageName(ImageHandle image, std::int32_t page, char* buffer, std::int32_t size);
+    ResultCode SetTextField(ImageHandle image, std::int32_t page, std::int32_t index, const char* text);
+    ResultCode GetTextField(ImageHandle image, std::int32_t page, std::int32_t index, char* buffer,
+                            std::int32_t size);
+    // Colours here are Windows colour values, swapped inside the methods.
+    ResultCode GetPaletteItem(ImageHandle image, std::int32_t page, std::uint32_t index);
+    ResultCode SetPaletteItem(ImageHandle image, std::int32_t page, std::uint32_t index, std::uint32_t colour);
+    ResultCode GetPalette(ImageHandle image, std::int32_t page, std::uint32_t* colours, std::int32_t* count);
+    ResultCode SetPalette(ImageHandle image, std::int32_t page, const std::uint32_t* colours, std::int32_t count);
+    // -1 on every failure.
+    ResultCode GetPixel(ImageHandle image, std::int32_t page, std::int32_t x, std::int32_t y);
+    // The colour is internal (blue in the lowest byte): the export swaps it.
+    ResultCode SetPixel(ImageHandle image, std::int32_t page, std::int32_t x, std::int32_t y, std::uint32_t colour);
 
     // ---- Format registry -------------------------------------------------
 

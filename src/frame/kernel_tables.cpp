@@ -3,6 +3,7 @@
 #include "compose/fill_kernels.h"
 #include "frame/kernel_table.h"
 #include "geometry/geometry_kernels.h"
+#include "model/set_pixel_kernels.h"
 
 namespace tvx {
 
@@ -10,6 +11,7 @@ void FillKernelTables() {
     FillConversionKernels();
     FillFillKernels();
     FillGeometryKernels();
+    FillSetPixelKernels();
 }
 
 }  // namespace tvx

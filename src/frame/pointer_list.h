@@ -17,6 +17,7 @@ public:
     PointerList& operator=(const PointerList&) = delete;
 
     std::int32_t Count() const { return count_; }
+    std::int32_t Capacity() const { return capacity_; }
     void* At(std::int32_t index) const { return items_[index]; }
     void Set(std::int32_t index, void* item) { items_[index] = item; }
 

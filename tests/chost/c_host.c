@@ -37,6 +37,24 @@ int main(void) {
         expect(TVX_RemoveImage(clone) == 0, "the clone is removed");
         expect(TVX_GetPagesCount(clone) == TVX_INVALID_ARGUMENT, "a removed handle is refused");
     }
+    {
+        /* Page attributes: every export once, through the import library. */
+        char name[8];
+        int32_t dpiX = 0, dpiY = 0, count = 2;
+        uint32_t palette[2];
+        expect(TVX_SetDPI(image, -1, 300, 200) == 0 && TVX_GetDPI(image, 1, &dpiX, &dpiY) == 0 &&
+                   dpiX == 300 && dpiY == 200, "resolution");
+        expect(TVX_SetPageName(image, 0, "mono") == 0 && TVX_GetPageName(image, 0, name, 8) == 5, "page name");
+        expect(TVX_SetTextField(image, 0, 10, "t") == 0 && TVX_GetTextField(image, 0, 10, name, 8) == 2,
+               "text field");
+        expect(TVX_SetPaletteItem(image, 0, 1, 0x00FFFFFFu) == 0 && TVX_GetPaletteItem(image, 0, 1) == 0x00FFFFFF,
+               "palette item");
+        expect(TVX_GetPalette(image, 0, palette, &count) == 0 && count == 2 && palette[1] == 0x00FFFFFFu,
+               "palette");
+        expect(TVX_SetPalette(image, 0, palette, 2) == 0, "set palette");
+        expect(TVX_SetPixel(image, 1, 12, 6, 0x00010203u) == 0 && TVX_GetPixel(image, 1, 12, 6) == 0x00010203,
+               "pixel");
+    }
     expect(TVX_RemoveImage(image) == 0, "the image is removed");
     printf("c_host: %s\n", failures ? "FAILED" : "ok");
     return failures ? 1 : 0;

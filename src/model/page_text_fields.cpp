@@ -1,0 +1,46 @@
+// The eleven text fields of a page, 'TX00' to 'TX09' and 'TX0A', addressed by
+// an index from 0 to 10.
+#include "frame/image_library.h"
+#include "model/page_call_frame.h"
+#include "model/text_out.h"
+
+namespace tvx {
+
+namespace {
+constexpr bool ValidTextIndex(std::int32_t index) { return index >= 0 && index <= 10; }
+}  // namespace
+
+ResultCode ImageLibrary::SetTextField(ImageHandle handle, std::int32_t pageIndex, std::int32_t index,
+                                      const char* text) {
+    Image* image;
+    ResultCode result = OpenPageCall(*this, handle, pageIndex, PageRange::OneOrAll, ValidTextIndex(index), image);
+    if (result != kOk) return result;
+    const std::uint32_t tag = TextFieldTag(index);
+    const SelectedPages range = Select(*image, pageIndex);
+    for (std::int32_t i = range.first; i <= range.last; ++i) {
+        Page* page = GetPage(*image, i);
+        if (!page) return Failed;
+        // A record of the tag with another type (a plug-in may add one) keeps
+        // its value.
+        const TextField* field = page->fields.Find(tag);
+        if (field && field->type != kFieldText) continue;
+        if ((result = page->fields.SetText(tag, text)) != kOk) return result;
+    }
+    return kOk;
+}
+
+ResultCode ImageLibrary::GetTextField(ImageHandle handle, std::int32_t pageIndex, std::int32_t index, char* buffer,
+                                      std::int32_t size) {
+    Image* image;
+    ResultCode result = OpenPageCall(*this, handle, pageIndex, PageRange::One, ValidTextIndex(index), image);
+    if (result != kOk) return result;
+    Page* page = GetPage(*image, pageIndex);
+    if (!page) return Failed;
+    const TextField* field = page->fields.Find(TextFieldTag(index));
+    if (!field) return FieldNotFound;
+    // Only a text-type record's value is an address; any other reads as no text.
+    const char* text = field->type == kFieldText ? TextFieldList::TextOf(*field) : nullptr;
+    return CopyTextOut(text, buffer, size);
+}
+
+}  // namespace tvx

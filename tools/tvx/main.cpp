@@ -1,0 +1,90 @@
+// tvx: the command-line host of the tvx image library.
+//
+//   tvx demo     builds an image in memory, adds, copies and moves pages,
+//                and prints what it did
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "tvx.h"
+
+using tvxtool::ProgressBar;
+using tvxtool::ResultName;
+
+namespace {
+
+enum ExitCode { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
+
+bool Check(TVX_RESULT result, const char* what) {
+    if (!TVX_FAILED(result)) return true;
+    std::fprintf(stderr, "tvx: %s failed: %s\n", what, ResultName(result).c_str());
+    return false;
+}
+
+void PrintPages(TVX_IMAGE image, const char* title) {
+    const TVX_RESULT count = TVX_GetPagesCount(image);
+    std::printf("%s: %d page%s:", title, static_cast<int>(count), count == 1 ? "" : "s");
+    for (int32_t i = 0; i < count; ++i)
+        std::printf(" %dx%d", static_cast<int>(TVX_GetPageWidth(image, i)), static_cast<int>(TVX_GetPageHeight(image, i)));
+    std::printf("\n");
+}
+
+int Demo() {
+    TVX_RESULT image = TVX_CreateEmptyImage();
+    if (!Check(image, "creating an image")) return kExitFailure;
+    ProgressBar bar("copying");
+    TVX_SetCallback(image, &ProgressBar::Callback, bar.User());
+
+    struct NewPage {
+        int32_t bits, width, height;
+        uint32_t colour;
+        const char* what;
+    };
+    const NewPage pages[] = {
+        {24, 640, 480, 0x00336699u, "640x480 colour page"},
+        {8, 320, 200, 0x00FFFFFFu, "320x200 palette page"},
+        {1, 2480, 3508, 0x00FFFFFFu, "2480x3508 black-and-white page (A4 at 300 dpi)"},
+    };
+    for (const NewPage& p : pages) {
+        if (!Check(TVX_InsertNewPage(image, -1, p.bits, p.width, p.height, p.colour), "adding a page"))
+            return kExitFailure;
+        std::printf("added a %s\n", p.what);
+    }
+    PrintPages(image, "image");
+    if (!Check(TVX_MovePage(image, 2, image, 0), "moving a page")) return kExitFailure;
+    PrintPages(image, "moved the last page to the front");
+    if (!Check(TVX_CopyPage(image, -1, image, -1), "copying pages")) return kExitFailure;
+    PrintPages(image, "copied every page to the end");
+    TVX_RESULT clone = TVX_CloneImage(image);
+    if (!Check(clone, "cloning the image")) return kExitFailure;
+    if (!Check(TVX_RemovePage(clone, -1), "removing pages")) return kExitFailure;
+    PrintPages(clone, "a clone with every page removed");
+    PrintPages(image, "the original image is unchanged");
+    TVX_RESULT bad = TVX_MovePage(image, 9, image, 0);
+    std::printf("moving page 9 of 6 is refused: %s\n", ResultName(bad).c_str());
+    TVX_RemoveImage(clone);
+    TVX_RemoveImage(image);
+    return kExitOk;
+}
+
+void Usage(FILE* out) {
+    std::fprintf(out,
+                 "usage: tvx COMMAND\n"
+                 "  demo    build an image in memory, add, move and copy pages, print what happened\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help")) {
+        Usage(argc < 2 ? stderr : stdout);
+        return argc < 2 ? kExitUsage : kExitOk;
+    }
+    const std::string command = argv[1];
+    if (command == "demo") return Demo();
+    std::fprintf(stderr, "tvx: unknown command '%s'\n", argv[1]);
+    Usage(stderr);
+    return kExitUsage;
+}
