@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "colour/conversion_kernels.h"
 #include "geometry/geometry_kernels.h"
 #include "model/page.h"
 
@@ -82,10 +81,6 @@ void RegisterLibrary(const Format& f) {
         state.SetBytesProcessed(state.iterations() * page.imageSize);
     });
     Register("quarter_turn/" + format + "/tvx", [f](benchmark::State& state) {
-        if (f.format == tvx::kMono1 && !tvx::ConversionKernels.Supports(tvx::kMono1 * 4 + tvx::kPalette8)) {
-            state.SkipWithError("needs the Mono1 <-> Palette8 conversions");
-            return;
-        }
         tvx::Page page, turned;
         MakePage(page, f);
         for (auto _ : state) {

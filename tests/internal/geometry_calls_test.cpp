@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "../support/geometry_fixtures.h"
-#include "colour/conversion_kernels.h"
 #include "frame/image_library.h"
 #include "geometry/geometry_kernels.h"
 #include "model/image.h"
@@ -85,9 +84,6 @@ TEST(Rotate, ThreeByTwoExampleInTheByteFormats) {
 }
 
 TEST(Rotate, ThreeByTwoExampleInMono1ForEveryBitPattern) {
-    if (!tvx::ConversionKernels.Supports(tvx::kMono1 * 4 + tvx::kPalette8)) {
-        GTEST_SKIP() << "needs the Mono1 <-> Palette8 conversions";
-    }
     for (std::uint32_t bits = 0; bits < 64; ++bits) {
         std::uint32_t v[6];
         for (int i = 0; i < 6; ++i) v[i] = (bits >> i) & 1;
@@ -96,9 +92,7 @@ TEST(Rotate, ThreeByTwoExampleInMono1ForEveryBitPattern) {
 }
 
 TEST(Rotate, QuarterTurnKeepsNameFieldsAndColourTable) {
-    std::vector<std::int32_t> formats = {tvx::kGray8, tvx::kPalette8, tvx::kRgb24};
-    if (tvx::ConversionKernels.Supports(tvx::kMono1 * 4 + tvx::kPalette8)) formats.push_back(tvx::kMono1);
-    for (std::int32_t format : formats) {
+    for (std::int32_t format : {tvx::kMono1, tvx::kGray8, tvx::kPalette8, tvx::kRgb24}) {
         TestImage image;
         auto page = RandomPage(format, 40, 25, 3);
         page->header.clrUsed = format == tvx::kPalette8 ? 200 : page->header.clrUsed;
@@ -151,7 +145,6 @@ TEST(GeometryCalls, APageWithADeviceContextIsSkipped) {
 TEST(GeometryCalls, AllocationFailuresLeaveThePageUnchanged) {
     for (int call = 0; call < 5; ++call)
         for (std::int32_t format : {tvx::kMono1, tvx::kPalette8, tvx::kRgb24}) {
-            if (format == tvx::kMono1 && call == 0) continue;  // the Mono1 quarter turn needs the conversions
             bool succeeded = false;
             for (int allowed = 0; allowed < 40 && !succeeded; ++allowed) {
                 TestImage image;

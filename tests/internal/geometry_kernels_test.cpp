@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "../support/geometry_fixtures.h"
-#include "colour/conversion_kernels.h"
 #include "geometry/geometry_kernels.h"
 
 namespace {
@@ -14,11 +13,6 @@ using geomtest::GoOn;
 using geomtest::PixelAt;
 using geomtest::RandomPage;
 using tvx::Page;
-
-bool MonoTurnsAvailable() {
-    return tvx::ConversionKernels.Supports(tvx::kMono1 * 4 + tvx::kPalette8) &&
-           tvx::ConversionKernels.Supports(tvx::kPalette8 * 4 + tvx::kMono1);
-}
 
 // Where a source pixel lands: the model of each turn code.
 struct Turned {
@@ -77,10 +71,8 @@ TEST(QuarterTurnKernels, EveryTurnOfEveryByteFormatMatchesTheModel) {
             }
 }
 
+// The Mono1 turns go through Palette8 and back.
 TEST(QuarterTurnKernels, Mono1TurnsAreExactForEveryWidth) {
-    if (!MonoTurnsAvailable()) {
-        GTEST_SKIP() << "needs the Mono1 <-> Palette8 conversions";
-    }
     for (std::int32_t width = 1; width <= 70; ++width)
         for (std::int32_t turn = 0; turn < 3; ++turn) {
             SCOPED_TRACE(::testing::Message() << "width " << width << " turn " << turn);
@@ -88,7 +80,10 @@ TEST(QuarterTurnKernels, Mono1TurnsAreExactForEveryWidth) {
             Page result;
             ASSERT_EQ(tvx::kOk, tvx::QuarterTurnKernels[tvx::kMono1 * 3 + turn](*source, result, &GoOn, nullptr));
             EXPECT_TRUE(MatchesTurn(*source, result, turn));
-            EXPECT_TRUE(geomtest::PaddingIsZero(result));
+            // The half turn copies the source's fill bytes; the bits beyond
+            // the width come out 0 in every turn.
+            EXPECT_TRUE(turn == tvx::kTurnHalf ? geomtest::BitsBeyondWidthAreZero(result)
+                                               : geomtest::PaddingIsZero(result));
             EXPECT_EQ(2u, result.header.clrUsed);
             EXPECT_EQ(0, std::memcmp(source->colours, result.colours, 2 * sizeof(tvx::ColourEntry)));
         }
@@ -108,16 +103,14 @@ TEST(FlipKernels, MirrorReversesEveryRowForEveryWidth) {
             auto page = RandomPage(format, width + (width == 70 ? 230 : 0), 3, static_cast<std::uint32_t>(width));
             auto before = Copy(*page);
             ASSERT_EQ(tvx::kOk, tvx::FlipKernels[format * 2 + tvx::kFlipMirror](*page, &GoOn, nullptr));
+            // The bits beyond the width come out 0, even from garbage.
+            EXPECT_TRUE(geomtest::BitsBeyondWidthAreZero(*page));
             const std::int32_t w = page->Width();
             for (std::int32_t y = 0; y < 3; ++y) {
                 for (std::int32_t x = 0; x < w; ++x)
                     ASSERT_EQ(PixelAt(*before, w - 1 - x, y), PixelAt(*page, x, y)) << "x " << x << " y " << y;
-                // The bits beyond the width come out 0 even from garbage; the
-                // row's fill bytes are not touched.
+                // The row's fill bytes are not touched.
                 const std::int32_t used = geomtest::RowBytes(*page);
-                if (format == tvx::kMono1 && w % 8) {
-                    EXPECT_EQ(0, page->Row(y)[used - 1] & (0xFF >> (w % 8)));
-                }
                 EXPECT_EQ(0, std::memcmp(before->Row(y) + used, page->Row(y) + used,
                                          static_cast<std::size_t>(page->stride - used)));
             }

@@ -63,18 +63,24 @@ inline std::unique_ptr<Page> RandomPage(std::int32_t format, std::int32_t width,
     return page;
 }
 
-// True when every byte after the pixels of each row is 0 (fill bytes, and for
-// Mono1 the bits beyond the width).
+// True when the bits beyond the width in the last byte of each Mono1 row
+// are 0 (always true for the other formats).
+inline bool BitsBeyondWidthAreZero(const Page& page) {
+    if (page.format != tvx::kMono1 || page.Width() % 8 == 0) return true;
+    const std::int32_t last = RowBytes(page) - 1;
+    for (std::int32_t y = 0; y < page.Height(); ++y)
+        if ((page.Row(y)[last] & (0xFF >> (page.Width() % 8))) != 0) return false;
+    return true;
+}
+
+// True when every byte after the pixels of each row is 0: the fill bytes
+// and, for Mono1, the bits beyond the width.
 inline bool PaddingIsZero(const Page& page) {
+    if (!BitsBeyondWidthAreZero(page)) return false;
     const std::int32_t used = RowBytes(page);
-    for (std::int32_t y = 0; y < page.Height(); ++y) {
-        const std::uint8_t* row = page.Row(y);
-        if (page.format == tvx::kMono1 && page.Width() % 8 != 0 &&
-            (row[used - 1] & (0xFF >> (page.Width() % 8))) != 0)
-            return false;
+    for (std::int32_t y = 0; y < page.Height(); ++y)
         for (std::int32_t i = used; i < page.stride; ++i)
-            if (row[i] != 0) return false;
-    }
+            if (page.Row(y)[i] != 0) return false;
     return true;
 }
 
