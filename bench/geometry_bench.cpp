@@ -54,8 +54,7 @@ void MakePage(tvx::Page& page, const Format& f) {
 
 void Register(const std::string& name, const std::function<void(benchmark::State&)>& body) {
     benchmark::RegisterBenchmark(name.c_str(), [body](benchmark::State& state) { body(state); })
-        ->Unit(benchmark::kMillisecond)
-        ->MinTime(1.0);
+        ->Unit(benchmark::kMillisecond);
 }
 
 void RegisterLibrary(const Format& f) {

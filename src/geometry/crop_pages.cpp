@@ -10,14 +10,14 @@ namespace {
 
 std::int32_t Min(std::int32_t a, std::int32_t b) { return a < b ? a : b; }
 
-struct Rectangle {
+struct CropRect {
     std::int32_t x, y, width, height;
 };
 
 // Clamps from above against the page: x' = min(x, W - 1), width' =
 // min(width, W - x'), and the same for rows. The arguments are already known
 // to be non-negative; a page without rows keeps an empty rectangle at row 0.
-Rectangle ClampToPage(const Page& page, Rectangle r) {
+CropRect ClampToPage(const Page& page, CropRect r) {
     const std::int32_t w = page.Width(), h = page.Height();
     r.x = w > 0 ? Min(r.x, w - 1) : 0;
     r.y = h > 0 ? Min(r.y, h - 1) : 0;
@@ -45,7 +45,7 @@ ResultCode ImageLibrary::Crop(ImageHandle handle, std::int32_t pageIndex, std::i
     if (!scratch) return OutOfMemory;
     ProgressMeter& meter = image->meter;
     const ResultCode result = WalkPages(*image, pageIndex, WalkOrder::LastToFirst, [&](Page& page) {
-        const Rectangle r = ClampToPage(page, Rectangle{x, y, width, height});
+        const CropRect r = ClampToPage(page, CropRect{x, y, width, height});
         const ResultCode cut = CropKernels[static_cast<std::size_t>(page.format)](
             page, *scratch, r.x, r.y, r.width, r.height, &StageCallback, &meter);
         if (cut == kOk) SwapPages(page, *scratch);

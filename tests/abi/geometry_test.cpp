@@ -42,11 +42,19 @@ TEST(GeometryExports, OutOfRangeTurnsKindsAndPagesAreRefused) {
     EXPECT_EQ(TVX_INVALID_ARGUMENT, TVX(TVX_Crop)(image.handle(), 1, 0, 0, 1, 1));
     EXPECT_EQ(Size(7, 3), image.Size(0));
 
+    for (int32_t page : {2, 0x7FFFFFFE}) {
+        EXPECT_EQ(TVX_INVALID_ARGUMENT, TVX(TVX_Rotate)(image.handle(), page, 0));
+        EXPECT_EQ(TVX_INVALID_ARGUMENT, TVX(TVX_Crop)(image.handle(), page, 0, 0, 1, 1));
+    }
+    EXPECT_EQ(Size(7, 3), image.Size(0));
+
     TVX_IMAGE removed = TVX(TVX_CreateEmptyImage)();
     ASSERT_EQ(0, TVX(TVX_RemoveImage)(removed));
-    EXPECT_EQ(TVX_INVALID_ARGUMENT, TVX(TVX_Rotate)(removed, 0, 0));
-    EXPECT_EQ(TVX_INVALID_ARGUMENT, TVX(TVX_Flip)(removed, 0, 0));
-    EXPECT_EQ(TVX_INVALID_ARGUMENT, TVX(TVX_Crop)(removed, 0, 0, 0, 1, 1));
+    for (TVX_IMAGE handle : {0, 1, -1, removed}) {
+        EXPECT_EQ(TVX_INVALID_ARGUMENT, TVX(TVX_Rotate)(handle, 0, 0)) << handle;
+        EXPECT_EQ(TVX_INVALID_ARGUMENT, TVX(TVX_Flip)(handle, 0, 0)) << handle;
+        EXPECT_EQ(TVX_INVALID_ARGUMENT, TVX(TVX_Crop)(handle, 0, 0, 0, 1, 1)) << handle;
+    }
 }
 
 TEST(GeometryExports, CropRefusesARectangleBeforeThePageOrWithoutExtent) {
