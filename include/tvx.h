@@ -234,7 +234,15 @@ TVX_API TVX_RESULT TVX_CALL TVX_GetInterlaced(TVX_IMAGE image, int32_t page, int
 /* (colour) */
 
 /* ---- Geometry --------------------------------------------------------- */
-/* (geometry) */
+/* turn: 0 a quarter turn anticlockwise, 1 a half turn, 2 a quarter turn
+ * clockwise. */
+TVX_API TVX_RESULT TVX_CALL TVX_Rotate(TVX_IMAGE image, int32_t page, int32_t turn);
+/* kind: 0 mirror (left and right swapped), 1 upside down. */
+TVX_API TVX_RESULT TVX_CALL TVX_Flip(TVX_IMAGE image, int32_t page, int32_t kind);
+/* Keeps columns x to x + width - 1 of rows y to y + height - 1, clamped to
+ * each page from above; x, y and width must not be negative, height at least 1. */
+TVX_API TVX_RESULT TVX_CALL TVX_Crop(TVX_IMAGE image, int32_t page, int32_t x, int32_t y,
+                                     int32_t width, int32_t height);
 
 #ifdef __cplusplus
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "formats/memory_stream.h"
+#include "formats/stream_entries.h"
 #include "frame/progress_meter.h"
 #include "platform/platform.h"
 
@@ -10,18 +11,6 @@ namespace tvx {
 
 namespace {
 
-MappedFileStream& Of(void* stream) { return *static_cast<MappedFileStream*>(stream); }
-
-std::int32_t TVX_STDCALL ReadEntry(void* buffer, std::int32_t count, void* stream) {
-    return Of(stream).Read(buffer, count);
-}
-std::int32_t TVX_STDCALL WriteEntry(const void* buffer, std::int32_t count, void* stream) {
-    return Of(stream).Write(buffer, count);
-}
-std::int32_t TVX_STDCALL SetSizeEntry(std::int32_t length, void* stream) { return Of(stream).SetSize(length); }
-std::int32_t TVX_STDCALL SeekEntry(std::int32_t offset, std::int32_t origin, void* stream) {
-    return Of(stream).Seek(offset, origin);
-}
 
 platform::FileDisposition ToPlatform(MappedFileStream::Disposition disposition) {
     switch (disposition) {
@@ -193,8 +182,7 @@ const std::uint8_t* MappedFileStream::Head(std::int32_t* size) {
 }
 
 StreamFunctions MappedFileStream::Functions(ProgressMeter* meter) {
-    return StreamFunctions{this, &ReadEntry, &WriteEntry, &SetSizeEntry, &SeekEntry, &StreamSpare, &StageCallback,
-                           meter};
+    return StreamEntries<MappedFileStream>::For(this, meter);
 }
 
 }  // namespace tvx

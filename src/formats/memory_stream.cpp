@@ -2,26 +2,10 @@
 
 #include <cstring>
 
+#include "formats/stream_entries.h"
 #include "frame/progress_meter.h"
 
 namespace tvx {
-
-namespace {
-
-MemoryStream& Of(void* stream) { return *static_cast<MemoryStream*>(stream); }
-
-std::int32_t TVX_STDCALL ReadEntry(void* buffer, std::int32_t count, void* stream) {
-    return Of(stream).Read(buffer, count);
-}
-std::int32_t TVX_STDCALL WriteEntry(const void* buffer, std::int32_t count, void* stream) {
-    return Of(stream).Write(buffer, count);
-}
-std::int32_t TVX_STDCALL SetSizeEntry(std::int32_t length, void* stream) { return Of(stream).SetSize(length); }
-std::int32_t TVX_STDCALL SeekEntry(std::int32_t offset, std::int32_t origin, void* stream) {
-    return Of(stream).Seek(offset, origin);
-}
-
-}  // namespace
 
 std::int32_t TVX_STDCALL StreamSpare(void*) { return 0; }
 
@@ -61,8 +45,7 @@ std::int32_t MemoryStream::Seek(std::int32_t offset, std::int32_t origin) {
 }
 
 StreamFunctions MemoryStream::Functions(ProgressMeter* meter) {
-    return StreamFunctions{this, &ReadEntry, &WriteEntry, &SetSizeEntry, &SeekEntry, &StreamSpare, &StageCallback,
-                           meter};
+    return StreamEntries<MemoryStream>::For(this, meter);
 }
 
 }  // namespace tvx

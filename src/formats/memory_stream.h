@@ -42,7 +42,5 @@ private:
 // clamped to 0..length; -1 for an origin above 2.
 std::int32_t SeekTarget(std::int32_t offset, std::int32_t origin, std::int32_t position, std::int32_t length);
 
-// The spare entry of every stream: always 0.
-std::int32_t TVX_STDCALL StreamSpare(void* stream);
 
 }  // namespace tvx

@@ -102,6 +102,10 @@ public:
     // ---- Colour ----------------------------------------------------------
 
     // ---- Geometry --------------------------------------------------------
+    ResultCode Rotate(ImageHandle image, std::int32_t page, std::int32_t turn);
+    ResultCode Flip(ImageHandle image, std::int32_t page, std::int32_t kind);
+    ResultCode Crop(ImageHandle image, std::int32_t page, std::int32_t x, std::int32_t y, std::int32_t width,
+                    std::int32_t height);
 
     // ---- State, in this order --------------------------------------------
     PointerList images;

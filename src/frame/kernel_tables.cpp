@@ -2,6 +2,7 @@
 #include "colour/conversion_kernels.h"
 #include "compose/fill_kernels.h"
 #include "frame/kernel_table.h"
+#include "geometry/geometry_kernels.h"
 #include "model/set_pixel_kernels.h"
 
 namespace tvx {
@@ -9,6 +10,7 @@ namespace tvx {
 void FillKernelTables() {
     FillConversionKernels();
     FillFillKernels();
+    FillGeometryKernels();
     FillSetPixelKernels();
 }
 
