@@ -314,6 +314,47 @@ TEST(ReadingFixes, FlagsTurnRowsOverAndReorderChannels) {
     }
 }
 
+// Every pixel format with each row-order fix: the fixed page shows the
+// plain page's pixel from the mirrored column and the turned-over row.
+TEST(ReadingFixes, FlipAndMirrorInEveryPixelFormat) {
+    struct Case {
+        uint32_t pixelFormat;
+        uint32_t width;
+    } formats[] = {{0, 21}, {1, 7}, {2, 5}, {3, 6}};
+    const uint32_t fixes[] = {TVX_FIX_FLIP_ROWS, TVX_FIX_MIRROR_ROWS, TVX_FIX_FLIP_ROWS | TVX_FIX_MIRROR_ROWS};
+    TempFolder folder;
+    for (const Case& c : formats) {
+        TestPage plain = MakeTestPage(c.pixelFormat, c.width, 3, 7);
+        const uint32_t colours = c.pixelFormat == 0 ? 2 : c.pixelFormat == 3 ? 0 : 256;
+        for (uint32_t i = 0; i < colours; ++i) plain.colours.push_back(i * 0x030507u);
+        if (c.pixelFormat == 0) plain.colours = {0x000000u, 0xFFFFFFu};
+        std::vector<TestPage> pages = {plain};
+        for (uint32_t fix : fixes) {
+            TestPage fixed = plain;
+            fixed.fixFlags = fix;
+            pages.push_back(fixed);
+        }
+        const std::string path = folder.Write("fixes.tpg", TestFile("TPG1", pages));
+        ImageGuard image(TVX(TVX_ReadImageFromFile)(path.c_str(), nullptr, 0));
+        ASSERT_FALSE(TVX_FAILED(image.image));
+        ASSERT_EQ(4, TVX(TVX_GetPagesCount)(image.image));
+        for (int32_t page = 1; page <= 3; ++page) {
+            const uint32_t fix = fixes[page - 1];
+            SCOPED_TRACE("pixel format " + std::to_string(c.pixelFormat) + ", fix " + std::to_string(fix));
+            const auto w = static_cast<int32_t>(c.width);
+            int mismatches = 0;
+            for (int32_t y = 0; y < 3; ++y)
+                for (int32_t x = 0; x < w; ++x) {
+                    const int32_t fromX = (fix & TVX_FIX_MIRROR_ROWS) ? w - 1 - x : x;
+                    const int32_t fromY = (fix & TVX_FIX_FLIP_ROWS) ? 2 - y : y;
+                    mismatches += TVX(TVX_GetPixel)(image.image, page, x, y) !=
+                                  TVX(TVX_GetPixel)(image.image, 0, fromX, fromY);
+                }
+            EXPECT_EQ(0, mismatches);
+        }
+    }
+}
+
 // ---- All pages in one call -------------------------------------------------------
 
 TEST(ReadingAllPages, UniformAndMixedFormatsDecodeEveryPageInOneCall) {
