@@ -57,7 +57,8 @@ private:
 
 // Whether this process still holds the file open. On Windows: whether the
 // file refuses to be opened for writing (the library shares it for reading
-// only; what is not a file is held by nobody). Elsewhere: whether a descriptor or a mapping of this process names it.
+// only; what is not a file is held by nobody). Elsewhere: whether a
+// descriptor or a mapping of this process names it.
 inline bool FileHeldOpen(const std::string& path) {
 #ifdef _WIN32
     std::error_code error;

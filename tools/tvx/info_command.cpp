@@ -99,7 +99,8 @@ bool PrintDecodedPage(TVX_IMAGE image, int32_t page, int32_t number, int32_t wid
     std::string compression = FieldText(&TVX_GetCompression, image, page, false);
     if (compression == "not recorded") compression = "none";
     const std::string colourText =
-        colours < 0 ? std::string("colours not counted (large page)") : std::to_string(colours) + " colours in use";
+        colours < 0 ? std::string("colours not counted (large page)")
+                    : std::to_string(colours) + (colours == 1 ? " colour in use" : " colours in use");
     std::printf("  page %d: %d x %d, %s, %s, %s, compression %s, interlaced %s, source format %s\n",
                 static_cast<int>(number), static_cast<int>(width), static_cast<int>(height), format.c_str(),
                 colourText.c_str(),
