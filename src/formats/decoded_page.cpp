@@ -34,6 +34,8 @@ void FlipDecodedPage(Page& page, std::int32_t kind) {
 }  // namespace
 
 void FixDecodedPage(Page& page, std::uint32_t flags) {
+    // The colour table has 256 entries whatever a plug-in claims to have written.
+    if (page.header.clrUsed > 256) page.header.clrUsed = 256;
     ReorderChannels(page, static_cast<std::int32_t>(flags & kChannelOrderMask));
     if (!page.HasPixels()) return;
     if (flags & kFlipRows) FlipDecodedPage(page, kFlipUpsideDown);

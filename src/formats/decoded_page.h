@@ -18,7 +18,8 @@ Page* NewPageFromInfo(const PageInfo& info, ResultCode* failure);
 
 // Applies the page-fixing flags a decoder returned: the channel order in the
 // low 4 bits, then the row order (FlipRows) and the mirror (MirrorRows). The
-// flips report to a private meter, never to the host.
+// flips report to a private meter, never to the host. A count of colours
+// used beyond the 256 entries of the table is cut to 256.
 void FixDecodedPage(Page& page, std::uint32_t flags);
 
 }  // namespace tvx
