@@ -335,9 +335,13 @@ TEST(ReadingFixes, FlipAndMirrorInEveryPixelFormat) {
             pages.push_back(fixed);
         }
         const std::string path = folder.Write("fixes.tpg", TestFile("TPG1", pages));
-        ImageGuard image(TVX(TVX_ReadImageFromFile)(path.c_str(), nullptr, 0));
+        ProgressRecorder progress;
+        ImageGuard image(TVX(TVX_ReadImageFromFile)(path.c_str(), &ProgressRecorder::Callback, UserValue(&progress)));
         ASSERT_FALSE(TVX_FAILED(image.image));
         ASSERT_EQ(4, TVX(TVX_GetPagesCount)(image.image));
+        // The flips report to nobody: the host sees one operation.
+        EXPECT_EQ(1u, progress.Count(1));
+        EXPECT_EQ(1u, progress.Count(3));
         for (int32_t page = 1; page <= 3; ++page) {
             const uint32_t fix = fixes[page - 1];
             SCOPED_TRACE("pixel format " + std::to_string(c.pixelFormat) + ", fix " + std::to_string(fix));
