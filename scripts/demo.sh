@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# The main job: builds the library and the tvx command natively and runs it.
+# The main job: builds tvx_core.dll and the tvx command for Windows and runs
+# the command under Wine on the bundled sample images. The build folder holds
+# only the library and the command, so the registry shows the library's own
+# formats (the test suite's plug-ins live in the test build).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 bash scripts/setup.sh
-cmake --preset linux >/dev/null
-cmake --build --preset linux --target tvx >/dev/null
-./build/linux/bin/tvx demo
+# shellcheck source=wine-env.sh
+. scripts/wine-env.sh
+build=build/demo-win32
+cmake --preset win32 -B "$build" -DTVX_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target tvx >/dev/null
+tvx() { wine "$build/bin/tvx.exe" "$@"; }
+tvx demo
 echo
-./build/linux/bin/tvx formats
+tvx formats
 echo
-./build/linux/bin/tvx info samples/*.bmp
+tvx info samples/*.bmp
