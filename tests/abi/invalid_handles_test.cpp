@@ -57,6 +57,23 @@ std::vector<HandleCall> HandleCalls() {
              return TVX(TVX_SetPalette)(h, 0, colours, 2);
          }},
         {"TVX_SetPixel", [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_SetPixel)(h, 0, 0, 0, 0xFF); }},
+        {"TVX_Rotate", [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_Rotate)(h, 0, 0); }},
+        {"TVX_Flip", [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_Flip)(h, 0, 0); }},
+        {"TVX_Crop", [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_Crop)(h, 0, 0, 0, 1, 1); }},
+        {"TVX_ReadPage", [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_ReadPage)(h, 0); }},
+        {"TVX_CloseImageFile", [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_CloseImageFile)(h); }},
+        {"TVX_GetCompression", [](TVX_IMAGE h, TVX_IMAGE) {
+             int32_t value = 0;
+             return TVX(TVX_GetCompression)(h, 0, &value);
+         }},
+        {"TVX_GetSrcFormat", [](TVX_IMAGE h, TVX_IMAGE) {
+             int32_t value = 0;
+             return TVX(TVX_GetSrcFormat)(h, 0, &value);
+         }},
+        {"TVX_GetInterlaced", [](TVX_IMAGE h, TVX_IMAGE) {
+             int32_t value = 0;
+             return TVX(TVX_GetInterlaced)(h, 0, &value);
+         }},
         // TVX_GetPixel answers -1 for every failure, since any other value is a colour.
         {"TVX_GetPixel", [](TVX_IMAGE h, TVX_IMAGE) {
              return TVX(TVX_GetPixel)(h, 0, 0, 0) == -1 ? TVX_INVALID_ARGUMENT : TVX_FAILED_GENERIC;
@@ -86,6 +103,14 @@ std::vector<HandleCall> PageCalls() {
         {"TVX_GetPaletteItem", [](TVX_IMAGE v, TVX_IMAGE page) { return TVX(TVX_GetPaletteItem)(v, page, 0); }},
         {"TVX_SetPaletteItem", [](TVX_IMAGE v, TVX_IMAGE page) { return TVX(TVX_SetPaletteItem)(v, page, 0, 1); }},
         {"TVX_SetPixel", [](TVX_IMAGE v, TVX_IMAGE page) { return TVX(TVX_SetPixel)(v, page, 0, 0, 1); }},
+        {"TVX_Rotate", [](TVX_IMAGE v, TVX_IMAGE page) { return TVX(TVX_Rotate)(v, page, 1); }},
+        {"TVX_Flip", [](TVX_IMAGE v, TVX_IMAGE page) { return TVX(TVX_Flip)(v, page, 1); }},
+        {"TVX_Crop", [](TVX_IMAGE v, TVX_IMAGE page) { return TVX(TVX_Crop)(v, page, 0, 0, 1, 1); }},
+        {"TVX_ReadPage", [](TVX_IMAGE v, TVX_IMAGE page) { return TVX(TVX_ReadPage)(v, page); }},
+        {"TVX_GetCompression", [](TVX_IMAGE v, TVX_IMAGE page) {
+             int32_t value = 0;
+             return TVX(TVX_GetCompression)(v, page, &value);
+         }},
     };
 }
 
