@@ -70,17 +70,32 @@ BlockHeader* TakeCached(std::size_t total) {
 }
 
 void FreePages(BlockHeader* block) {
-    if (platform::PageBlocksReusable()) {
-        const std::size_t bytes = block->reserved;
-        if (g_cachedBytes.fetch_add(bytes) + bytes <= kCacheLimit) {
-            for (auto& slot : g_cache) {
-                BlockHeader* expected = nullptr;
-                if (slot.compare_exchange_strong(expected, block, std::memory_order_release)) return;
-            }
-        }
-        g_cachedBytes.fetch_sub(bytes);
+    const std::size_t bytes = block->reserved;
+    if (!platform::PageBlocksReusable() || bytes > kCacheLimit) {
+        platform::PageBlockFree(block, bytes);
+        return;
     }
-    platform::PageBlockFree(block, block->reserved);
+    // The block freed last is the likeliest to be asked for next: older
+    // blocks make room for it.
+    for (auto& slot : g_cache) {
+        if (g_cachedBytes.load() + bytes <= kCacheLimit) break;
+        if (BlockHeader* old = slot.exchange(nullptr, std::memory_order_acquire)) {
+            g_cachedBytes.fetch_sub(old->reserved);
+            platform::PageBlockFree(old, old->reserved);
+        }
+    }
+    g_cachedBytes.fetch_add(bytes);
+    for (auto& slot : g_cache) {
+        BlockHeader* expected = nullptr;
+        if (slot.compare_exchange_strong(expected, block, std::memory_order_release)) return;
+    }
+    // Every slot is taken: the oldest entry goes.
+    static std::atomic<unsigned> next{0};
+    BlockHeader* old = g_cache[next.fetch_add(1) % kCacheSlots].exchange(block, std::memory_order_acq_rel);
+    if (old) {
+        g_cachedBytes.fetch_sub(old->reserved);
+        platform::PageBlockFree(old, old->reserved);
+    }
 }
 
 void* RawAlloc(std::size_t size) {
