@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "colour/colour_index_map.h"
 #include "colour/gray_level.h"
 #include "model/page.h"
 
@@ -128,6 +129,18 @@ inline void StoreLe32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4);
 // its blue, green, red bytes. Reads one byte past the pixel: the next pixel's,
 // the row padding, or the slack after the last row.
 inline std::uint32_t ColourWordOf(const std::uint8_t* pixel) { return __builtin_bswap32(LoadLe32(pixel)) >> 8; }
+
+// The destination's colour table becomes the map's colours of Rgb24 words,
+// in index order, with their count in use.
+inline void TableFromColourWords(Page& destination, const ColorIndexMap& map) {
+    const std::uint32_t count = map.Count();
+    destination.header.clrUsed = count;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t c = map.ColourAt(i);
+        destination.colours[i] = ColourEntry{static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                                             static_cast<std::uint8_t>(c), 0};
+    }
+}
 
 // Writes one 1-bit row from a per-pixel bit function: 32 pixels are gathered
 // into a word, the first in the top bit, and the word is stored most

@@ -30,13 +30,8 @@ ResultCode ConvertRgb24ToMono1(const Page& source, Page& destination, ProgressFu
 
     ResultCode result = BeginDestination(destination, source, kMono1);
     if (result != kOk) return result;
+    TableFromColourWords(destination, *map);
     const std::uint32_t count = map->Count();
-    destination.header.clrUsed = count;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t c = map->ColourAt(i);
-        destination.colours[i] = ColourEntry{static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
-                                             static_cast<std::uint8_t>(c), 0};
-    }
     if ((result = AllocateDestination(destination)) != kOk) return result;
 
     // A set bit is a pixel whose index is 1; with one colour there is none.

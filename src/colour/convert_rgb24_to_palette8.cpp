@@ -34,13 +34,7 @@ ResultCode ConvertRgb24ToPalette8(const Page& source, Page& destination, Progres
 
     ResultCode result = BeginDestination(destination, source, kPalette8);
     if (result != kOk) return result;
-    const std::uint32_t count = map->Count();
-    destination.header.clrUsed = count;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t c = map->ColourAt(i);
-        destination.colours[i] = ColourEntry{static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
-                                             static_cast<std::uint8_t>(c), 0};
-    }
+    TableFromColourWords(destination, *map);
     if ((result = AllocateDestination(destination)) != kOk) return result;
 
     if (!ConvertRowsOrClear(source, destination, progress, meter, height,
