@@ -64,26 +64,9 @@ void TurnBand24(const Page& source, Page& destination, std::int32_t r0, std::int
 
 template <bool Clockwise>
 ResultCode QuarterTurn24(const Page& source, Page& destination, ProgressFunction progress, void* context) {
-    const std::int32_t width = source.Width(), height = source.Height();
-    ResultCode result = PrepareDestination(source, destination, height, width);
-    if (result != kOk) return result;
-    TouchPixelPages(destination);
-    if (!progress(1, static_cast<std::uint32_t>(width), context)) {
-        ClearPage(destination);
-        return Cancelled;
-    }
-    for (std::int32_t r0 = 0; r0 < width; r0 += kBandRows) {
-        const std::int32_t r1 = width - r0 < kBandRows ? width : r0 + kBandRows;
+    return TurnInBands(source, destination, kBandRows, progress, context, [&](std::int32_t r0, std::int32_t r1) {
         TurnBand24<Clockwise>(source, destination, r0, r1);
-        for (std::int32_t r = r0; r < r1; ++r) {
-            if (!progress(2, static_cast<std::uint32_t>(r + 1), context)) {
-                ClearPage(destination);
-                return Cancelled;
-            }
-        }
-    }
-    progress(3, static_cast<std::uint32_t>(width), context);
-    return kOk;
+    });
 }
 
 }  // namespace

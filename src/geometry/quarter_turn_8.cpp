@@ -84,27 +84,11 @@ private:
 
 template <bool Clockwise>
 ResultCode QuarterTurn8(const Page& source, Page& destination, ProgressFunction progress, void* context) {
-    const std::int32_t width = source.Width(), height = source.Height();
-    ResultCode result = PrepareDestination(source, destination, height, width);
-    if (result != kOk) return result;
-    TouchPixelPages(destination);
-    if (!progress(1, static_cast<std::uint32_t>(width), context)) {
-        ClearPage(destination);
-        return Cancelled;
-    }
-    const Turn8<Clockwise> turn(source, destination);
-    for (std::int32_t r0 = 0; r0 < width; r0 += kBandRows) {
-        const std::int32_t r1 = width - r0 < kBandRows ? width : r0 + kBandRows;
-        turn.Band(r0, r1);
-        for (std::int32_t r = r0; r < r1; ++r) {
-            if (!progress(2, static_cast<std::uint32_t>(r + 1), context)) {
-                ClearPage(destination);
-                return Cancelled;
-            }
-        }
-    }
-    progress(3, static_cast<std::uint32_t>(width), context);
-    return kOk;
+    // The turn reads the destination's buffer, which exists only once the
+    // frame has prepared it.
+    return TurnInBands(source, destination, kBandRows, progress, context, [&](std::int32_t r0, std::int32_t r1) {
+        Turn8<Clockwise>(source, destination).Band(r0, r1);
+    });
 }
 
 }  // namespace
