@@ -12,22 +12,22 @@ constexpr std::uint32_t kHeadersSize = kFileHeaderSize + kInfoHeaderSize;  // 54
 
 std::int32_t EncodeBmpPage(const BmpInstance& bmp, const TVX_FieldList* fields, std::int32_t width,
                            std::int32_t height, const void* bits, const void* colourTable, std::uint32_t colourCount) {
-    if (!bmp.Progress(1, 6)) return kFmtFailed;
+    if (!bmp.Progress(1, 6)) return FmtFailed;
     bmp.Progress(2, 1);  // from here on the answers are not looked at
     std::uint32_t bpp = 0;
-    if (!FindIntegerField(fields, kTagBpp, bpp)) return kFmtBadData;
+    if (!FindIntegerField(fields, kTagBpp, bpp)) return FmtBadData;
     bpp = bpp == 1 || bpp == 8 ? bpp : 24;
 
     // The page's colour table has 256 entries.
     if (colourCount > 256) colourCount = 256;
-    if (width <= 0 || height <= 0 || !bits || (colourCount != 0 && !colourTable)) return kFmtBadData;
+    if (width <= 0 || height <= 0 || !bits || (colourCount != 0 && !colourTable)) return FmtBadData;
     const std::uint64_t w = static_cast<std::uint32_t>(width);
     const std::uint64_t rowBytes = bpp == 1 ? (w + 7) / 8 : w * (bpp / 8);
     const std::uint64_t rowSize = (rowBytes + 3) & ~std::uint64_t{3};
     const std::uint64_t pixelBytes = rowSize * static_cast<std::uint32_t>(height);
     const std::uint32_t dataOffset = kHeadersSize + 4 * colourCount;
     const std::uint64_t fileSize = dataOffset + pixelBytes;
-    if (fileSize > kLargestFile) return kFmtBadData;
+    if (fileSize > kLargestFile) return FmtBadData;
 
     std::uint8_t headers[kHeadersSize] = {};
     std::uint8_t* file = headers;

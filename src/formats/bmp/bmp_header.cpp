@@ -28,18 +28,18 @@ std::uint32_t DefaultColourCount(std::uint32_t bitsPerPixel) {
 }  // namespace
 
 std::int32_t ReadBmpPageInfo(BmpInstance& bmp, std::int32_t page, TVX_PageInfo* info) {
-    if (page != 0) return kFmtBadPage;
+    if (page != 0) return FmtBadPage;
     bmp.ResetState();
     bmp.Seek(0, 0);
-    if (bmp.Read(bmp.fileHeader, kFileHeaderSize) < static_cast<std::int32_t>(kFileHeaderSize)) return kFmtFailed;
+    if (bmp.Read(bmp.fileHeader, kFileHeaderSize) < static_cast<std::int32_t>(kFileHeaderSize)) return FmtFailed;
     // 40 bytes are read whatever the header's size; a short file is refused
     // only when even the header's own bytes are missing.
     const std::int32_t got = bmp.Read(bmp.infoHeader, kInfoHeaderSize);
-    if (got < 4) return kFmtFailed;
+    if (got < 4) return FmtFailed;
     const std::uint32_t size = LoadU32(bmp.infoHeader);
-    if (size != kCoreHeaderSize && (size < 16 || size > kLargestHeaderSize)) return kFmtBadData;
+    if (size != kCoreHeaderSize && (size < 16 || size > kLargestHeaderSize)) return FmtBadData;
     const std::uint32_t own = size < kInfoHeaderSize ? size : kInfoHeaderSize;
-    if (static_cast<std::uint32_t>(got) < own) return kFmtFailed;
+    if (static_cast<std::uint32_t>(got) < own) return FmtFailed;
     std::memset(bmp.infoHeader + own, 0, kInfoHeaderSize - own);
     bmp.headerSize = size;
     std::uint32_t consumed = static_cast<std::uint32_t>(got);
@@ -68,17 +68,17 @@ std::int32_t ReadBmpPageInfo(BmpInstance& bmp, std::int32_t page, TVX_PageInfo* 
         }
     }
 
-    if (width <= 0 || height == 0 || height == INT32_MIN) return kFmtBadData;
-    if (!codecs::CanDecodeDib(bmp.bitsPerPixel, bmp.compression)) return kFmtBadData;
+    if (width <= 0 || height == 0 || height == INT32_MIN) return FmtBadData;
+    if (!codecs::CanDecodeDib(bmp.bitsPerPixel, bmp.compression)) return FmtBadData;
     if (bmp.compression == codecs::kDibBitFields) {
         if (size >= kHeaderWithMasks) {
             std::uint8_t masks[kMaskBytes];
-            if (bmp.Read(masks, kMaskBytes) < static_cast<std::int32_t>(kMaskBytes)) return kFmtFailed;
+            if (bmp.Read(masks, kMaskBytes) < static_cast<std::int32_t>(kMaskBytes)) return FmtFailed;
             consumed += kMaskBytes;
             for (int i = 0; i < 3; ++i) bmp.masks[i] = LoadU32(masks + 4 * i);
             bmp.masksRead = true;
         } else if (size != kInfoHeaderSize) {
-            return kFmtBadData;  // only a 40-byte header is followed by its masks
+            return FmtBadData;  // only a 40-byte header is followed by its masks
         }
     }
     if (height < 0) {

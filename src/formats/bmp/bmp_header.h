@@ -9,8 +9,8 @@
 namespace tvx::bmp {
 
 // Resets the instance, reads the headers from the start of the stream and
-// describes the page. 0, kFmtBadPage, kFmtFailed (short header) or
-// kFmtBadData (a header that describes no decodable picture).
+// describes the page. 0, FmtBadPage, FmtFailed (short header) or
+// FmtBadData (a header that describes no decodable picture).
 std::int32_t ReadBmpPageInfo(BmpInstance& bmp, std::int32_t page, TVX_PageInfo* info);
 
 // Where the colour table starts: right after the whole info header.

@@ -6,18 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "formats/plugin_contract.h"
 #include "frame/allocator.h"
 #include "tvx_plugin.h"
 
 namespace tvx::bmp {
-
-// Plug-in results.
-constexpr std::int32_t kFmtFailed = TVX_FMT_FAILED_GENERIC;
-constexpr std::int32_t kFmtBadFormat = TVX_FMT_BAD_FORMAT;
-constexpr std::int32_t kFmtBadPage = TVX_FMT_BAD_PAGE;
-constexpr std::int32_t kFmtBadInterface = TVX_FMT_BAD_INTERFACE;
-constexpr std::int32_t kFmtNotSupported = TVX_FMT_NOT_SUPPORTED;
-constexpr std::int32_t kFmtBadData = TVX_FMT_BAD_DATA;
 
 constexpr std::uint32_t kFileHeaderSize = 14;
 constexpr std::uint32_t kInfoHeaderSize = 40;

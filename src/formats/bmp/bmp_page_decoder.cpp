@@ -103,7 +103,7 @@ std::int32_t DecodeRowsInChunks(const BmpInstance& bmp, std::uint8_t* bits, std:
     const std::size_t rowsPerChunk = rowSize < kChunkBytes ? kChunkBytes / rowSize : 1;
     const std::size_t scratchSize = static_cast<std::size_t>(Min(rowsPerChunk * rowSize, present));
     std::uint8_t* scratch = nullptr;
-    if (scratchSize != 0 && !(scratch = static_cast<std::uint8_t*>(MemAlloc(scratchSize)))) return kFmtFailed;
+    if (scratchSize != 0 && !(scratch = static_cast<std::uint8_t*>(MemAlloc(scratchSize)))) return FmtFailed;
 
     const std::int32_t stride = bmp.bottomUp ? -static_cast<std::int32_t>(rowSize) : static_cast<std::int32_t>(rowSize);
     std::int32_t result = codecs::kDecodeOk;
@@ -119,7 +119,7 @@ std::int32_t DecodeRowsInChunks(const BmpInstance& bmp, std::uint8_t* bits, std:
         r += n;
     }
     MemFree(scratch);
-    return result == codecs::kDecodeOk ? 0 : kFmtFailed;
+    return result == codecs::kDecodeOk ? 0 : FmtFailed;
 }
 
 // Run-length data goes through the decoder a piece at a time; a command cut
@@ -127,7 +127,7 @@ std::int32_t DecodeRowsInChunks(const BmpInstance& bmp, std::uint8_t* bits, std:
 std::int32_t DecodeRunLengthInChunks(const BmpInstance& bmp, std::uint8_t* bits, std::uint64_t claimed) {
     const std::size_t capacity = static_cast<std::size_t>(Min(claimed, kChunkBytes + codecs::RunLengthDecoder::kLongestCommand));
     auto* buffer = static_cast<std::uint8_t*>(MemAlloc(capacity));
-    if (!buffer) return kFmtFailed;
+    if (!buffer) return FmtFailed;
     codecs::RunLengthDecoder decoder(bmp.compression == codecs::kDibRle4, bmp.width, bmp.height, bits,
                                      static_cast<std::size_t>(codecs::DecodedRowSize(bmp.bitsPerPixel, bmp.width)));
     std::uint64_t left = claimed;
@@ -150,15 +150,15 @@ std::int32_t DecodeRunLengthInChunks(const BmpInstance& bmp, std::uint8_t* bits,
 
 std::int32_t DecodeBmpPage(BmpInstance& bmp, std::int32_t page, void* bits, void* colourTable,
                            std::uint32_t* colourCount, TVX_FieldList* fields, std::uint32_t* flags) {
-    if (!bmp.Progress(1, 3)) return kFmtFailed;
-    if (page != 0) return kFmtBadPage;
-    if (!bmp.pageKnown || !bits) return kFmtBadData;
+    if (!bmp.Progress(1, 3)) return FmtFailed;
+    if (page != 0) return FmtBadPage;
+    if (!bmp.pageKnown || !bits) return FmtBadData;
     const std::uint32_t bpp = bmp.bitsPerPixel, compression = bmp.compression;
     const bool runLength = compression == codecs::kDibRle8 || compression == codecs::kDibRle4;
     const std::uint64_t rowSize = codecs::DibRowSize(bpp, bmp.width);
     const std::uint64_t pageStride = codecs::DecodedRowSize(bpp, bmp.width);
     // Neither a stored row nor the page may need more than 32-bit memory.
-    if (rowSize > kLargestBlock || pageStride * bmp.height + 4 > kLargestBlock) return kFmtBadData;
+    if (rowSize > kLargestBlock || pageStride * bmp.height + 4 > kLargestBlock) return FmtBadData;
 
     // The colour table lies right after the whole info header.
     bmp.Seek(ColourTablePosition(bmp), 0);
@@ -166,20 +166,20 @@ std::int32_t DecodeBmpPage(BmpInstance& bmp, std::int32_t page, void* bits, void
     SetIntegerField(fields, kTagBpp, bpp);
     if (bpp == 8 && compression == codecs::kDibRle8) SetIntegerField(fields, kTagComp, kCompRle8);
     if (bpp == 4 && compression == codecs::kDibRle4) SetIntegerField(fields, kTagComp, kCompRle4);
-    if (!bmp.Progress(2, 1)) return kFmtFailed;
+    if (!bmp.Progress(2, 1)) return FmtFailed;
 
     ReadColourTable(bmp, colourTable);
     if (compression == codecs::kDibBitFields && !bmp.masksRead) {
         // A 40-byte header is followed by the three masks.
         std::uint8_t masks[12];
-        if (bmp.Read(masks, 12) < 12) return kFmtFailed;
+        if (bmp.Read(masks, 12) < 12) return FmtFailed;
         for (int i = 0; i < 3; ++i) bmp.masks[i] = LoadU32(masks + 4 * i);
         bmp.masksRead = true;
     }
     std::uint64_t claimed = 0;
-    if (!LocatePixelData(bmp, claimed)) return kFmtBadData;
+    if (!LocatePixelData(bmp, claimed)) return FmtBadData;
 
-    if (!bmp.Progress(2, 2)) return kFmtFailed;
+    if (!bmp.Progress(2, 2)) return FmtFailed;
     auto* pixels = static_cast<std::uint8_t*>(bits);
     std::int32_t result = 0;
     if (runLength) {
@@ -191,11 +191,11 @@ std::int32_t DecodeBmpPage(BmpInstance& bmp, std::int32_t page, void* bits, void
         else
             result = DecodeRowsInChunks(bmp, pixels, limit);
     }
-    if (!bmp.Progress(2, 3)) return kFmtFailed;
-    if (result != 0) return kFmtFailed;
+    if (!bmp.Progress(2, 3)) return FmtFailed;
+    if (result != 0) return FmtFailed;
     // Run-length data keeps its stored row order: the host turns it over.
     if (runLength && bmp.bottomUp && flags) *flags = TVX_FIX_FLIP_ROWS;
-    if (!bmp.Progress(3, 3)) return kFmtFailed;
+    if (!bmp.Progress(3, 3)) return FmtFailed;
     return 0;
 }
 

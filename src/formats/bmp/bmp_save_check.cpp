@@ -7,7 +7,7 @@ namespace tvx::bmp {
 std::int32_t VerifyBmpSave(const TVX_FieldList* fields, std::int32_t* pixelFormat, std::uint32_t* colourCount,
                            std::uint32_t* flags) {
     std::uint32_t bpp = 0;
-    if (!FindIntegerField(fields, kTagBpp, bpp)) return kFmtBadData;
+    if (!FindIntegerField(fields, kTagBpp, bpp)) return FmtBadData;
     if (flags) *flags = TVX_FIX_FLIP_ROWS;  // the file is written bottom-up
     std::int32_t format;
     std::uint32_t colours;
@@ -24,7 +24,7 @@ std::int32_t VerifyBmpSave(const TVX_FieldList* fields, std::int32_t* pixelForma
         format = TVX_RGB24;
         colours = 0;
         break;
-    default: return kFmtBadData;
+    default: return FmtBadData;
     }
     if (pixelFormat) *pixelFormat = format;
     if (colourCount) *colourCount = colours;
