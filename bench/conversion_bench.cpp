@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "colour/convert_page.h"
-#include "colour/grey_row.h"
+#include "colour/convert/convert_page.h"
+#include "colour/convert/grey_row.h"
 #include "model/page.h"
 
 #ifdef TVX_HAVE_FREEIMAGE

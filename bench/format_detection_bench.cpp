@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "formats/detect_format.h"
-#include "formats/format_plugin.h"
-#include "formats/mapped_file_stream.h"
-#include "formats/memory_stream.h"
-#include "formats/signature_match.h"
+#include "formats/registry/detect_format.h"
+#include "formats/plugins/format_plugin.h"
+#include "formats/streams/mapped_file_stream.h"
+#include "formats/streams/memory_stream.h"
+#include "formats/registry/signature_match.h"
 #include "frame/progress_meter.h"
 
 namespace {

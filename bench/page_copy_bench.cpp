@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "compose/fill_kernels.h"
+#include "compose/fill/fill_kernels.h"
 #include "model/page.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <memory>
 
-#include "formats/detect_format.h"
-#include "formats/signature_match.h"
+#include "formats/registry/detect_format.h"
+#include "formats/registry/signature_match.h"
 
 using namespace tvx;
 

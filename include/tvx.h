@@ -230,10 +230,15 @@ TVX_API TVX_RESULT TVX_CALL TVX_GetCompression(TVX_IMAGE image, int32_t page, in
 TVX_API TVX_RESULT TVX_CALL TVX_GetSrcFormat(TVX_IMAGE image, int32_t page, int32_t* value);
 TVX_API TVX_RESULT TVX_CALL TVX_GetInterlaced(TVX_IMAGE image, int32_t page, int32_t* value);
 
-/* ---- Colour ----------------------------------------------------------- */
-/* (colour) */
+/* ---- Raw page transfer ------------------------------------------------- */
 
-/* ---- Geometry --------------------------------------------------------- */
+/* ---- Writing ----------------------------------------------------------- */
+
+/* ---- Colour reduction -------------------------------------------------- */
+
+/* ---- Colour queries and edits ------------------------------------------ */
+
+/* ---- Quarter turns, flips and crop ------------------------------------- */
 /* turn: 0 a quarter turn anticlockwise, 1 a half turn, 2 a quarter turn
  * clockwise. */
 TVX_API TVX_RESULT TVX_CALL TVX_Rotate(TVX_IMAGE image, int32_t page, int32_t turn);
@@ -243,6 +248,22 @@ TVX_API TVX_RESULT TVX_CALL TVX_Flip(TVX_IMAGE image, int32_t page, int32_t kind
  * each page from above; x, y and width must not be negative, height at least 1. */
 TVX_API TVX_RESULT TVX_CALL TVX_Crop(TVX_IMAGE image, int32_t page, int32_t x, int32_t y,
                                      int32_t width, int32_t height);
+
+/* ---- Scaling ----------------------------------------------------------- */
+
+/* ---- Free rotation, shear and deskew ----------------------------------- */
+
+/* ---- Tone adjustments -------------------------------------------------- */
+
+/* ---- Neighbourhood filters --------------------------------------------- */
+
+/* ---- Raster operations ------------------------------------------------- */
+
+/* ---- Place, tile and fill ---------------------------------------------- */
+
+/* ---- Windows display and clipboard ------------------------------------- */
+
+/* ---- Scanning ---------------------------------------------------------- */
 
 #ifdef __cplusplus
 }

@@ -27,8 +27,7 @@ TVX_RESULT TVX_CALL TVX_RemovePage(TVX_IMAGE image, int32_t page) { return Libra
 // lowest byte. The top byte passes unchanged.
 TVX_RESULT TVX_CALL TVX_InsertNewPage(TVX_IMAGE image, int32_t position, int32_t bitsPerPixel, int32_t width,
                                       int32_t height, uint32_t colour) {
-    uint32_t swapped = (colour & 0xFF00FF00u) | ((colour & 0xFFu) << 16) | ((colour >> 16) & 0xFFu);
-    return Library().InsertNewPage(image, position, bitsPerPixel, width, height, swapped);
+    return Library().InsertNewPage(image, position, bitsPerPixel, width, height, ToTable(WindowsColour(colour)));
 }
 
 }  // extern "C"

@@ -9,6 +9,7 @@
 #include "frame/pointer_list.h"
 #include "frame/progress_meter.h"
 #include "frame/result_codes.h"
+#include "frame/colour_value.h"
 
 namespace tvx {
 
@@ -53,7 +54,7 @@ public:
                         std::int32_t position);
     ResultCode RemovePage(ImageHandle image, std::int32_t page);
     ResultCode InsertNewPage(ImageHandle image, std::int32_t position, std::int32_t bitsPerPixel,
-                             std::int32_t width, std::int32_t height, std::uint32_t colour);
+                             std::int32_t width, std::int32_t height, TableColour colour);
 
     // ---- Page attributes -------------------------------------------------
     ResultCode GetDPI(ImageHandle image, std::int32_t page, std::int32_t* dpiX, std::int32_t* dpiY);
@@ -99,13 +100,35 @@ public:
     ResultCode GetInterlaced(ImageHandle image, std::int32_t page, std::int32_t* value);
     ResultCode PageFieldValue(ImageHandle image, std::int32_t page, std::uint32_t tag, std::int32_t* value);
 
-    // ---- Colour ----------------------------------------------------------
+    // ---- Raw page transfer -----------------------------------------------
 
-    // ---- Geometry --------------------------------------------------------
+    // ---- Writing ---------------------------------------------------------
+
+    // ---- Colour reduction ------------------------------------------------
+
+    // ---- Colour queries and edits ----------------------------------------
+
+    // ---- Quarter turns, flips and crop -----------------------------------
     ResultCode Rotate(ImageHandle image, std::int32_t page, std::int32_t turn);
     ResultCode Flip(ImageHandle image, std::int32_t page, std::int32_t kind);
     ResultCode Crop(ImageHandle image, std::int32_t page, std::int32_t x, std::int32_t y, std::int32_t width,
                     std::int32_t height);
+
+    // ---- Scaling ---------------------------------------------------------
+
+    // ---- Free rotation, shear and deskew ---------------------------------
+
+    // ---- Tone adjustments ------------------------------------------------
+
+    // ---- Neighbourhood filters -------------------------------------------
+
+    // ---- Raster operations -----------------------------------------------
+
+    // ---- Place, tile and fill --------------------------------------------
+
+    // ---- Windows display and clipboard -----------------------------------
+
+    // ---- Scanning --------------------------------------------------------
 
     // ---- State, in this order --------------------------------------------
     PointerList images;

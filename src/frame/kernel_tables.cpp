@@ -1,6 +1,6 @@
 // Fills every kernel table once while the library object is built.
-#include "colour/conversion_kernels.h"
-#include "compose/fill_kernels.h"
+#include "colour/convert/convert_kernels.h"
+#include "compose/fill/fill_kernels.h"
 #include "frame/kernel_table.h"
 #include "geometry/geometry_kernels.h"
 #include "model/set_pixel_kernels.h"

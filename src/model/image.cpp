@@ -1,6 +1,6 @@
 #include "model/image.h"
 
-#include "formats/image_source.h"
+#include "formats/read/image_source.h"
 
 namespace tvx {
 

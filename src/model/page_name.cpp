@@ -1,6 +1,6 @@
 // The name of a page. Neither call decodes a page still in its file.
 #include "frame/image_library.h"
-#include "model/page_call_frame.h"
+#include "model/page_operation.h"
 #include "model/text_out.h"
 
 namespace tvx {

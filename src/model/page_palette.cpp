@@ -4,7 +4,7 @@
 // here, and the reserved byte of an entry is left alone.
 #include "frame/image_library.h"
 #include "model/find_palette_colour.h"
-#include "model/page_call_frame.h"
+#include "model/page_operation.h"
 
 namespace tvx {
 

@@ -1,7 +1,7 @@
 // Reading and setting single pixels.
 #include "frame/image_library.h"
 #include "model/find_palette_colour.h"
-#include "model/page_call_frame.h"
+#include "model/page_operation.h"
 #include "model/set_pixel_kernels.h"
 
 namespace tvx {

@@ -1,7 +1,7 @@
 // Resolution of a page: the 'DPIX' and 'DPIY' integer fields, in dots per
 // inch. The header's pixels-per-metre values are not involved.
 #include "frame/image_library.h"
-#include "model/page_call_frame.h"
+#include "model/page_operation.h"
 
 namespace tvx {
 

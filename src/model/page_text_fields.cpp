@@ -1,7 +1,7 @@
 // The eleven text fields of a page, 'TX00' to 'TX09' and 'TX0A', addressed by
 // an index from 0 to 10.
 #include "frame/image_library.h"
-#include "model/page_call_frame.h"
+#include "model/page_operation.h"
 #include "model/text_out.h"
 
 namespace tvx {

@@ -1,6 +1,6 @@
 #include "model/set_pixel_kernels.h"
 
-#include "colour/convert_page.h"
+#include "colour/convert/convert_page.h"
 #include "model/find_palette_colour.h"
 
 namespace tvx {

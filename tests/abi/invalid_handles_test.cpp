@@ -6,18 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "handle_calls.h"
 #include "tvx_loader.h"
 
 namespace {
 
-struct HandleCall {
-    const char* name;
-    std::function<TVX_RESULT(TVX_IMAGE image, TVX_IMAGE valid)> call;
-};
+using tvxtest::HandleCall;
 
 // Each call gets the handle under test and a valid image with one page.
 std::vector<HandleCall> HandleCalls() {
-    return {
+    std::vector<HandleCall> calls = {
         {"TVX_SetCallback", [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_SetCallback)(h, nullptr, 0); }},
         {"TVX_RemoveImage", [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_RemoveImage)(h); }},
         {"TVX_CloneImage", [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_CloneImage)(h); }},
@@ -79,11 +77,13 @@ std::vector<HandleCall> HandleCalls() {
              return TVX(TVX_GetPixel)(h, 0, 0, 0) == -1 ? TVX_INVALID_ARGUMENT : TVX_FAILED_GENERIC;
          }},
     };
+    for (const HandleCall& c : tvxtest::RegisteredHandleCalls()) calls.push_back(c);
+    return calls;
 }
 
 // Each call gets a valid image with one page, and a page index to try.
 std::vector<HandleCall> PageCalls() {
-    return {
+    std::vector<HandleCall> calls = {
         {"TVX_GetPageWidth", [](TVX_IMAGE v, TVX_IMAGE page) { return TVX(TVX_GetPageWidth)(v, page); }},
         {"TVX_GetPageHeight", [](TVX_IMAGE v, TVX_IMAGE page) { return TVX(TVX_GetPageHeight)(v, page); }},
         {"TVX_CopyPage", [](TVX_IMAGE v, TVX_IMAGE page) { return TVX(TVX_CopyPage)(v, page, v, 0); }},
@@ -112,6 +112,8 @@ std::vector<HandleCall> PageCalls() {
              return TVX(TVX_GetCompression)(v, page, &value);
          }},
     };
+    for (const HandleCall& c : tvxtest::RegisteredPageCalls()) calls.push_back(c);
+    return calls;
 }
 
 TEST(InvalidHandles, AreRefusedAndNothingChanges) {

@@ -7,7 +7,7 @@
 
 #include "../support/geometry_fixtures.h"
 #include "colour/gray_level.h"
-#include "geometry/colour_compaction.h"
+#include "colour/compact/colour_compaction.h"
 #include "geometry/geometry_kernels.h"
 
 namespace {

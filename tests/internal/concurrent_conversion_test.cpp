@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "colour/colour_index_map.h"
-#include "colour/convert_page.h"
+#include "colour/convert/convert_page.h"
 #include "page_builders.h"
 
 namespace {

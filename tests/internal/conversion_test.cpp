@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "colour/convert_page.h"
+#include "colour/convert/convert_page.h"
 #include "colour/gray_level.h"
 #include "page_builders.h"
 

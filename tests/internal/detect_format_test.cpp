@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "../support/test_format_files.h"
-#include "formats/builtin_plugin.h"
-#include "formats/detect_format.h"
-#include "formats/format_plugin.h"
-#include "formats/memory_stream.h"
+#include "formats/plugins/builtin_plugin.h"
+#include "formats/registry/detect_format.h"
+#include "formats/plugins/format_plugin.h"
+#include "formats/streams/memory_stream.h"
 #include "frame/image_library.h"
 #include "frame/progress_meter.h"
 

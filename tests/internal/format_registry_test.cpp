@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/format_plugin.h"
-#include "formats/format_registry.h"
+#include "formats/plugins/format_plugin.h"
+#include "formats/registry/format_registry.h"
 #include "frame/image_library.h"
 
 using namespace tvx;

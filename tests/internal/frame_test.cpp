@@ -171,11 +171,11 @@ TEST(PointerList, FailedGrowthChangesNothing) {
 TEST(ImageLibrary, InsertingIntoAFullPageListWithoutMemoryDestroysTheNewPage) {
     ImageLibrary& library = Library();
     ImageHandle handle = library.CreateEmptyImage();
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(kOk, library.InsertNewPage(handle, -1, 1, 8, 8, 0));
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(kOk, library.InsertNewPage(handle, -1, 1, 8, 8, TableColour(0)));
     // A 1-bit page costs three blocks (record, field array, pixels); the
     // fourth allocation is the list's growth.
     MemFailAfter(3);
-    ResultCode result = library.InsertNewPage(handle, 0, 1, 8, 8, 0);
+    ResultCode result = library.InsertNewPage(handle, 0, 1, 8, 8, TableColour(0));
     MemFailAfter(-1);
     EXPECT_EQ(OutOfMemory, result);
     EXPECT_EQ(4, library.GetPagesCount(handle));
@@ -197,7 +197,7 @@ TEST(ImageLibrary, ImageListFullWithoutMemory) {
 TEST(ImageLibrary, CloneCopiesPixels) {
     ImageLibrary& library = Library();
     ImageHandle handle = library.CreateEmptyImage();
-    ASSERT_EQ(kOk, library.InsertNewPage(handle, -1, 24, 5, 5, 0x112233));
+    ASSERT_EQ(kOk, library.InsertNewPage(handle, -1, 24, 5, 5, TableColour(0x112233)));
     ImageHandle clone = library.CloneImage(handle);
     ASSERT_FALSE(IsFailure(clone));
     Page* original = HandleToImage(handle)->PageAt(0);
@@ -212,9 +212,9 @@ TEST(ImageLibrary, CloneCopiesPixels) {
 TEST(ImageLibrary, NewIndexedPagesHoldOneColour) {
     ImageLibrary& library = Library();
     ImageHandle handle = library.CreateEmptyImage();
-    ASSERT_EQ(kOk, library.InsertNewPage(handle, -1, 8, 5, 3, 0x00A1B2C3));
-    ASSERT_EQ(kOk, library.InsertNewPage(handle, -1, 1, 70, 3, 0x00A1B2C3));
-    ASSERT_EQ(kOk, library.InsertNewPage(handle, -1, 9, 3, 2, 0x00A1B2C3));
+    ASSERT_EQ(kOk, library.InsertNewPage(handle, -1, 8, 5, 3, TableColour(0x00A1B2C3)));
+    ASSERT_EQ(kOk, library.InsertNewPage(handle, -1, 1, 70, 3, TableColour(0x00A1B2C3)));
+    ASSERT_EQ(kOk, library.InsertNewPage(handle, -1, 9, 3, 2, TableColour(0x00A1B2C3)));
     Image* image = HandleToImage(handle);
     for (int i = 0; i < 2; ++i) {
         Page* page = image->PageAt(i);

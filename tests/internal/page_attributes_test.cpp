@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "compose/fill_kernels.h"
+#include "compose/fill/fill_kernels.h"
 #include "frame/image_library.h"
 #include "model/find_palette_colour.h"
 #include "model/image.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "../support/test_format_files.h"
-#include "formats/builtin_plugin.h"
-#include "formats/format_plugin.h"
+#include "formats/plugins/builtin_plugin.h"
+#include "formats/plugins/format_plugin.h"
 
 using namespace tvx;
 using tvxtest::TestPluginFile;

@@ -11,7 +11,7 @@
 #include "../support/bmp_builder.h"
 #include "../support/temp_folder.h"
 #include "../support/test_format_files.h"
-#include "formats/format_plugin.h"
+#include "formats/plugins/format_plugin.h"
 #include "frame/allocator.h"
 #include "frame/image_library.h"
 #include "model/image.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/signature_match.h"
+#include "formats/registry/signature_match.h"
 
 using namespace tvx;
 

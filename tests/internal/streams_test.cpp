@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/mapped_file_stream.h"
-#include "formats/memory_stream.h"
+#include "formats/streams/mapped_file_stream.h"
+#include "formats/streams/memory_stream.h"
 #include "frame/progress_meter.h"
 
 using namespace tvx;

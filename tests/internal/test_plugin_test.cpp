@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "../support/test_format_files.h"
-#include "formats/format_plugin.h"
-#include "formats/mapped_file_stream.h"
-#include "formats/memory_stream.h"
-#include "formats/plugin_host_functions.h"
+#include "formats/plugins/format_plugin.h"
+#include "formats/streams/mapped_file_stream.h"
+#include "formats/streams/memory_stream.h"
+#include "formats/plugins/plugin_host_functions.h"
 #include "frame/progress_meter.h"
 #include "model/text_field_list.h"
 

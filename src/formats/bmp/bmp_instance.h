@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formats/plugin_contract.h"
+#include "formats/plugins/plugin_contract.h"
 #include "frame/allocator.h"
 #include "tvx_plugin.h"
 

@@ -1,0 +1,199 @@
+// The frame every page operation runs on.
+//
+//   1. EnterSync (refused: Busy, no leave call), FindImage (InvalidArgument),
+//      the page index against the call's PageRange and the call's own
+//      argument checks (InvalidArgument), LeaveSync.
+//   2. `prepare` (): work that needs no page yet, such as a scratch page;
+//      a failure ends the call with no progress reported.
+//   3. Start the image's meter with stagesPerPage stages for each selected
+//      page (a refusal: Finish (false), Cancelled).
+//   4. Each selected page in the walk order: fetched with GetPage (which
+//      decodes a pending page), checked against the walk's rules for a page
+//      that cannot be had, one without pixels and one with an open device
+//      context, handed to `operation` (Page&, PageVisit&), then Advance.
+//   5. Finish (true unless the result is a failure) and return the result.
+//
+// Adding an export: declare the method in frame/image_library.h, write it in
+// its family folder over RunPageOperation with its checks (checks that must
+// come before the sync call go before RunPageOperation), forward to it from
+// the export in src/exports, and list the export in include/tvx.h and
+// src/exports/tvx_core.def.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/image_library.h"
+#include "model/image.h"
+
+namespace tvx {
+
+enum class PageRange {
+    One,       // the page index must be 0 to count - 1
+    OneOrAll,  // a negative index selects every page
+    Position,  // an insert position: 0 to count; a negative index means the end
+};
+
+// The opening of a call on an image: returns kOk with the image, or Busy
+// (the host refused; no leave call), or InvalidArgument (unknown handle, page
+// index outside the range, or argumentsValid false). The bracket is left on
+// return.
+ResultCode OpenPageCall(ImageLibrary& library, ImageHandle handle, std::int32_t page, PageRange range,
+                        bool argumentsValid, Image*& image);
+
+// The pages a call selects: first to last, empty when the image has none.
+struct SelectedPages {
+    std::int32_t first;
+    std::int32_t last;
+};
+inline SelectedPages Select(const Image& image, std::int32_t page) {
+    return page < 0 ? SelectedPages{0, image.PageCount() - 1} : SelectedPages{page, page};
+}
+
+enum class WalkOrder { FirstToLast, LastToFirst };
+
+// What the walk does with a page that is in trouble.
+enum class PageTrouble {
+    Stop,      // the walk ends with the trouble's code (see PageWalk)
+    Continue,  // the trouble's code is kept as the call's result; the walk goes on
+    Skip,      // the page is left alone; the result is not touched
+    Pass,      // the page goes to the operation like any other
+};
+
+// How a call walks the pages it selected.
+struct PageWalk {
+    WalkOrder order = WalkOrder::FirstToLast;
+    // Meter stages each page's work reports; the meter is started for
+    // stagesPerPage x selected pages and advanced by stagesPerPage per page.
+    std::uint32_t stagesPerPage = 1;
+    // False: the call reports no progress at all (no Start, no Finish).
+    bool progress = true;
+    // A page that GetPage cannot provide (its code: Failed). Pass is Stop.
+    PageTrouble missing = PageTrouble::Stop;
+    // A page without pixels (its code: Failed).
+    PageTrouble noPixels = PageTrouble::Stop;
+    // A page with an open device context (its code: PageInUse).
+    PageTrouble inUse = PageTrouble::Skip;
+    // The result when pages were selected but none reached the operation.
+    // An empty selection (a range over an image without pages) is Failed.
+    ResultCode allSkipped = Failed;
+};
+
+// What the operation gets with each page.
+struct PageVisit {
+    Image& image;
+    std::int32_t index;  // the page's index in the image
+    // The progress function and context to hand to kernels: the image's
+    // StageCallback and meter, or none when the walk reports no progress.
+    ProgressFunction progress;
+    void* context;
+    // Set by the operation to end the walk after this page with its result.
+    bool endWalk = false;
+};
+
+// A page holds pixels that kernels can work on.
+inline bool HoldsPixels(const Page& page) { return page.HasPixels() && page.format <= kRgb24 && page.bits; }
+
+// Steps 3 to 5 on an image already found. `operation` (Page&, PageVisit&)
+// returns the page's result: a failure ends the walk with it.
+template <typename Operation>
+ResultCode WalkPages(Image& image, std::int32_t pageIndex, const PageWalk& walk, Operation&& operation) {
+    const std::int32_t count = image.PageCount();
+    const std::int32_t selected = pageIndex < 0 ? count : 1;
+    ProgressMeter& meter = image.meter;
+    if (walk.progress && !meter.Start(nullptr, static_cast<std::uint32_t>(selected) * walk.stagesPerPage)) {
+        meter.Finish(false);
+        return Cancelled;
+    }
+    ResultCode result = selected > 0 ? walk.allSkipped : Failed;
+    ResultCode deferred = kOk;  // a Continue trouble, returned at the end
+    std::int32_t index = pageIndex < 0 ? (walk.order == WalkOrder::FirstToLast ? 0 : count - 1) : pageIndex;
+    auto trouble = [&](PageTrouble rule, ResultCode code, bool& stop) {
+        if (rule == PageTrouble::Stop) {
+            result = code;
+            stop = true;
+        } else if (rule == PageTrouble::Continue) {
+            deferred = code;
+        }
+    };
+    for (std::int32_t done = 0; done < selected; ++done) {
+        if (index < 0 || index >= image.PageCount()) break;  // pages dropped while walking
+        const std::int32_t before = image.PageCount();
+        Page* page = GetPage(image, index);
+        // A page that fails to decode leaves the list: the next page of a
+        // first-to-last walk then has the same index.
+        const bool dropped = !page && image.PageCount() < before;
+        const std::int32_t next =
+            walk.order == WalkOrder::LastToFirst || pageIndex >= 0 ? index - 1 : (dropped ? index : index + 1);
+        bool stop = false;
+        if (!page) {
+            trouble(walk.missing == PageTrouble::Pass ? PageTrouble::Stop : walk.missing, Failed, stop);
+        } else if (page->InUse() && walk.inUse != PageTrouble::Pass) {
+            trouble(walk.inUse, PageInUse, stop);
+        } else if (!HoldsPixels(*page) && walk.noPixels != PageTrouble::Pass) {
+            trouble(walk.noPixels, Failed, stop);
+        } else {
+            PageVisit visit{image, index, walk.progress ? &StageCallback : nullptr,
+                            walk.progress ? static_cast<void*>(&meter) : nullptr};
+            result = operation(*page, visit);
+            if (IsFailure(result) || visit.endWalk) stop = true;
+        }
+        if (stop) break;
+        if (walk.progress && !meter.Advance(static_cast<std::uint32_t>(done + 1) * walk.stagesPerPage)) {
+            result = Cancelled;
+            break;
+        }
+        index = next;
+    }
+    if (deferred != kOk && !IsFailure(result)) result = deferred;
+    if (walk.progress) meter.Finish(!IsFailure(result));
+    return result;
+}
+
+// The whole frame: the opening, `prepare` () -> ResultCode after the bracket,
+// then the walk. `call.page` is checked against `range`; checks of the call's
+// own arguments that belong inside the bracket come in `argumentsValid`.
+struct PageCall {
+    ImageHandle handle;
+    std::int32_t page;
+    PageRange range = PageRange::OneOrAll;
+    bool argumentsValid = true;
+};
+
+template <typename Prepare, typename Operation>
+ResultCode RunPageOperation(ImageLibrary& library, const PageCall& call, const PageWalk& walk, Prepare&& prepare,
+                            Operation&& operation) {
+    Image* image = nullptr;
+    ResultCode opened = OpenPageCall(library, call.handle, call.page, call.range, call.argumentsValid, image);
+    if (opened != kOk) return opened;
+    opened = prepare();
+    if (opened != kOk) return opened;
+    return WalkPages(*image, call.page, walk, static_cast<Operation&&>(operation));
+}
+
+template <typename Operation>
+ResultCode RunPageOperation(ImageLibrary& library, const PageCall& call, const PageWalk& walk,
+                            Operation&& operation) {
+    return RunPageOperation(library, call, walk, [] { return kOk; }, static_cast<Operation&&>(operation));
+}
+
+// A scratch page owned by one call: operations that cannot work in place
+// build each page's result in it and swap it in on success.
+class ScratchPage {
+public:
+    ScratchPage() = default;
+    ~ScratchPage() { delete page_; }
+    ScratchPage(const ScratchPage&) = delete;
+    ScratchPage& operator=(const ScratchPage&) = delete;
+    // For `prepare`: OutOfMemory when the record cannot be had.
+    ResultCode Create() {
+        if (!page_) page_ = new Page();
+        return page_ ? kOk : OutOfMemory;
+    }
+    Page& operator*() const { return *page_; }
+    Page* operator->() const { return page_; }
+
+private:
+    Page* page_ = nullptr;
+};
+
+}  // namespace tvx
