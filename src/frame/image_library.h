@@ -107,7 +107,20 @@ public:
     // ---- Colour reduction ------------------------------------------------
 
     // ---- Colour queries and edits ----------------------------------------
+    // The number of distinct pixel values of one page.
+    ResultCode CountColors(ImageHandle image, std::int32_t page);
+    // 1 when every selected page is grey, else 0.
+    ResultCode IsImageGrayscale(ImageHandle image, std::int32_t page);
     ResultCode ToGrayscale(ImageHandle image, std::int32_t page);
+    // The colours in use of the last page looked at.
+    ResultCode MinimizeMemoryUsage(ImageHandle image, std::int32_t page);
+    ResultCode SwapColors(ImageHandle image, std::int32_t page, std::int32_t code);
+    ResultCode Invert(ImageHandle image, std::int32_t page);
+    // Bit 24 of a colour marks its low byte as a colour-table index.
+    ResultCode ReplaceColor(ImageHandle image, std::int32_t page, WindowsColour from, WindowsColour to);
+    // Targets that are not images of the library are left out.
+    ResultCode SplitColorChannels(ImageHandle image, std::int32_t page, ImageHandle red, ImageHandle green,
+                                  ImageHandle blue);
 
     // ---- Quarter turns, flips and crop -----------------------------------
     ResultCode Rotate(ImageHandle image, std::int32_t page, std::int32_t turn);
