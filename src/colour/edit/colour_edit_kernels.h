@@ -27,6 +27,10 @@ void FillColourEditKernels();
 // colour tables keep one channel.
 ResultCode SplitRgb24(const Page& source, Page* const* targets, ProgressFunction progress, void* context);
 ResultCode SplitIndexed(const Page& source, Page* const* targets, ProgressFunction progress, void* context);
+// The row step of the Rgb24 split: the blue, green and red bytes of `width`
+// pixels into three rows.
+void SplitRgb24Row(const std::uint8_t* in, std::uint8_t* blue, std::uint8_t* green, std::uint8_t* red,
+                   std::int32_t width);
 
 // Inverts every byte of the pixel storage, the bytes that fill the rows
 // included, one row a step. The progress answers are not looked at: the

@@ -22,8 +22,10 @@ inline void UnpackRound(__m128i& a, __m128i& b, __m128i& c) {
     c = nc;
 }
 
-// Writes the blue, green and red bytes of `width` pixels to the three rows.
-void SplitRow(const std::uint8_t* in, std::uint8_t* blue, std::uint8_t* green, std::uint8_t* red, std::int32_t width) {
+}  // namespace
+
+void SplitRgb24Row(const std::uint8_t* in, std::uint8_t* blue, std::uint8_t* green, std::uint8_t* red,
+                   std::int32_t width) {
     std::int32_t x = 0;
     for (; x + 16 <= width; x += 16, in += 48) {
         __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
@@ -40,6 +42,8 @@ void SplitRow(const std::uint8_t* in, std::uint8_t* blue, std::uint8_t* green, s
         red[x] = in[2];
     }
 }
+
+namespace {
 
 // Targets are numbered red 0, green 1, blue 2; pixels hold blue first.
 ResultCode MakeChannelPage(Page& target, const Page& source, int channel) {
@@ -80,7 +84,7 @@ ResultCode SplitRgb24(const Page& source, Page* const* targets, ProgressFunction
     for (std::int32_t y = 0; y < height; ++y) {
         std::uint8_t* rows[3];
         for (int k = 0; k < 3; ++k) rows[k] = targets[k] ? targets[k]->Row(y) : discard;
-        SplitRow(source.Row(y), rows[2], rows[1], rows[0], width);
+        SplitRgb24Row(source.Row(y), rows[2], rows[1], rows[0], width);
         if (!progress(2, static_cast<std::uint32_t>(y) + 4, context)) {
             result = Cancelled;
             break;
