@@ -319,6 +319,16 @@ TVX_API TVX_RESULT TVX_CALL TVX_SetInterlaced(TVX_IMAGE image, int32_t page, int
 /* ---- Colour reduction -------------------------------------------------- */
 
 /* ---- Colour queries and edits ------------------------------------------ */
+/* Makes the page (every page for a negative index) 8-bit grey: each pixel
+ * becomes (306 red + 601 green + 117 blue) / 1024 of its colour, and the
+ * colour table the grey ramp (entry i = level i). 1-bit and palette pages
+ * take the grey of their entries; a grey page stays as it is. Pages with an
+ * open device context are skipped. Progress: one stage per page.
+ * Failures: TVX_INVALID_ARGUMENT (handle, page), TVX_FAILED_GENERIC (a page
+ * that cannot be decoded or holds no pixels, which stops the call; an image
+ * without pages; every selected page skipped), TVX_OUT_OF_MEMORY (the page
+ * is left as it was), TVX_CANCELLED (pages done so far stay grey), TVX_BUSY. */
+TVX_API TVX_RESULT TVX_CALL TVX_ToGrayscale(TVX_IMAGE image, int32_t page);
 
 /* ---- Quarter turns, flips and crop ------------------------------------- */
 /* turn: 0 a quarter turn anticlockwise, 1 a half turn, 2 a quarter turn

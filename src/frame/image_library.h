@@ -120,6 +120,7 @@ public:
     // ---- Colour reduction ------------------------------------------------
 
     // ---- Colour queries and edits ----------------------------------------
+    ResultCode ToGrayscale(ImageHandle image, std::int32_t page);
 
     // ---- Quarter turns, flips and crop -----------------------------------
     ResultCode Rotate(ImageHandle image, std::int32_t page, std::int32_t turn);
