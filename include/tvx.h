@@ -233,6 +233,88 @@ TVX_API TVX_RESULT TVX_CALL TVX_GetInterlaced(TVX_IMAGE image, int32_t page, int
 /* ---- Raw page transfer ------------------------------------------------- */
 
 /* ---- Writing ----------------------------------------------------------- */
+/* No write ever loses a file: the new content is built in a temporary file
+ * in the target's folder (a copy of the old file when the write builds on
+ * it) and takes the target's name in one rename only when the format
+ * plug-in succeeded. On every failure, a cancel included, the target keeps
+ * its old bytes and the temporary file is removed. A symbolic link is
+ * followed and the file it leads to is replaced; the new file keeps the
+ * replaced file's permission bits (on Windows its attributes). A target that
+ * could not be written in place is not replaced: a read-only file, a folder,
+ * a file another program holds open. An image read on demand may be written
+ * back over its own file; its pages not decoded yet still come from the old
+ * content.
+ *
+ * The page is written from a copy prepared for the format: converted to the
+ * pixel format and colour count the format's save check asks for (reducing
+ * colours with the octree quantiser, dithered unless 'DITH' is 0, grey when
+ * 'GRAY' is 1, for 24-bit output too), channels and rows turned as the
+ * format wants them. The page itself is never changed (a page not yet
+ * decoded is decoded first). Progress reaches the image's callback in two
+ * stages, preparing and encoding; any failure after phase 1 ends with
+ * phase 4.
+ *
+ * mode 0: a new file; TVX_FILE_EXISTS when the name is taken (also when a
+ *   file appears there while the page is being written).
+ * mode 1: the file's whole new content, replacing an existing file.
+ * mode 2: added to the file (created when missing): an existing, non-empty
+ *   file keeps its own format whatever the page's 'FMT ' says, and its
+ *   plug-in decides what adding means (a BMP file holds one page, so it is
+ *   replaced by the new page).
+ * A new or empty file takes the format whose id is the page's 'FMT '
+ * (TVX_SetSaveFormat).
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index
+ * outside 0 to count - 1, mode outside 0 to 2, no 'FMT ' or no format with
+ * that id); TVX_FAILED_GENERIC (the page cannot be obtained or holds no
+ * pixels); TVX_PAGE_IN_USE; TVX_FILE_EXISTS; TVX_FILE_OPEN_FAILED (no file
+ * name, the target cannot be written, no temporary file can be made beside
+ * it, or it cannot be put in place); TVX_FILE_FORMAT_UNSUPPORTED (an
+ * existing file no format accepts); TVX_OUT_OF_MEMORY; TVX_CANCELLED (the
+ * callback returned 0, before or during encoding); TVX_SAVE_REFUSED (the
+ * format's save check refuses the page or its settings, such as a 'BPP '
+ * the format does not write); TVX_ENCODE_FAILED. */
+TVX_API TVX_RESULT TVX_CALL TVX_AppendPageToFile(TVX_IMAGE image, int32_t page, const char* fileName,
+                                                 int32_t mode);
+/* As mode 2 above, but the page becomes page `position` of an existing file
+ * (handed to the plug-in unchecked); an empty file takes the page's 'FMT '.
+ * A missing file gives TVX_FILE_OPEN_FAILED; the other failures are those
+ * of TVX_AppendPageToFile. */
+TVX_API TVX_RESULT TVX_CALL TVX_InsertPageToFile(TVX_IMAGE image, int32_t page, const char* fileName,
+                                                 int32_t position);
+/* Remove page `page` of a file, or move page `from` so that it becomes page
+ * `to`, without reading the file as an image; only formats with
+ * TVX_FMT_EDITS_PAGES can (BMP cannot). The file is changed by the same
+ * replace-on-success rule as above. The callback sees the edit itself (not
+ * the detection of the file's format). Result: the plug-in's non-negative
+ * answer (for the test formats: the pages left after a delete, 0 after a
+ * move). Failures: TVX_INVALID_ARGUMENT (the file is missing, cannot be
+ * written or replaced); TVX_FILE_FORMAT_UNSUPPORTED (no format accepts the
+ * file, or its format cannot edit pages); TVX_OUT_OF_MEMORY; TVX_CANCELLED;
+ * TVX_FILE_ERROR (the plug-in failed, for instance on a page index out of
+ * range). */
+TVX_API TVX_RESULT TVX_CALL TVX_DeletePageFromFile(const char* fileName, int32_t page,
+                                                   TVX_ProgressCallback callback, int32_t user);
+TVX_API TVX_RESULT TVX_CALL TVX_MovePageInFile(const char* fileName, int32_t from, int32_t to,
+                                               TVX_ProgressCallback callback, int32_t user);
+/* Save settings of a page (a negative index: every page of the image, pages
+ * not decoded yet are decoded first). Any value is stored; the format's save
+ * check refuses what it cannot write when the page is written.
+ *   TVX_SetSaveFormat:  'FMT ', the format id (TVX_FORMAT_BMP, TVX_GetFormatID).
+ *   TVX_SetSaveParam:   'BPP ' bits per pixel (BMP: 1, 8 or 24), 'GRAY' grey
+ *                       output (0 or 1), 'DITH' dithering when colours are
+ *                       reduced (0 or 1; without the field: 1).
+ *   TVX_SetCompression: 'COMP' and 'CLEV', as the format defines them.
+ *   TVX_SetInterlaced:  'INRL', as the format defines it.
+ * A field a plug-in stored as text is left alone. Result 0 (also for every
+ * page of an image without pages); TVX_BUSY; TVX_INVALID_ARGUMENT (unknown
+ * handle, page index not below the page count); TVX_FAILED_GENERIC when a
+ * page cannot be decoded (the pages before it are set); TVX_OUT_OF_MEMORY. */
+TVX_API TVX_RESULT TVX_CALL TVX_SetSaveFormat(TVX_IMAGE image, int32_t page, int32_t formatId);
+TVX_API TVX_RESULT TVX_CALL TVX_SetSaveParam(TVX_IMAGE image, int32_t page, int32_t bitsPerPixel,
+                                             int32_t grayscale, int32_t dither);
+TVX_API TVX_RESULT TVX_CALL TVX_SetCompression(TVX_IMAGE image, int32_t page, int32_t compression,
+                                               int32_t level);
+TVX_API TVX_RESULT TVX_CALL TVX_SetInterlaced(TVX_IMAGE image, int32_t page, int32_t interlaced);
 
 /* ---- Colour reduction -------------------------------------------------- */
 

@@ -103,6 +103,19 @@ public:
     // ---- Raw page transfer -----------------------------------------------
 
     // ---- Writing ---------------------------------------------------------
+    // Every write builds the new file beside the target and puts it in place
+    // only when the plug-in succeeded; see formats/write/safe_replace.h.
+    ResultCode AppendPageToFile(ImageHandle image, std::int32_t page, const char* fileName, std::int32_t mode);
+    ResultCode InsertPageToFile(ImageHandle image, std::int32_t page, const char* fileName, std::int32_t position);
+    ResultCode DeletePageFromFile(const char* fileName, std::int32_t page, ProgressCallback callback, void* user);
+    ResultCode MovePageInFile(const char* fileName, std::int32_t from, std::int32_t to, ProgressCallback callback,
+                              void* user);
+    // A negative page sets every page.
+    ResultCode SetSaveFormat(ImageHandle image, std::int32_t page, std::int32_t formatId);
+    ResultCode SetSaveParam(ImageHandle image, std::int32_t page, std::int32_t bitsPerPixel, std::int32_t grayscale,
+                            std::int32_t dither);
+    ResultCode SetCompression(ImageHandle image, std::int32_t page, std::int32_t compression, std::int32_t level);
+    ResultCode SetInterlaced(ImageHandle image, std::int32_t page, std::int32_t interlaced);
 
     // ---- Colour reduction ------------------------------------------------
 
