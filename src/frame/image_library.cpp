@@ -1,28 +1,23 @@
 #include "frame/image_library.h"
 
-#include "frame/kernel_table.h"
-#include "frame/library_hooks.h"
 #include "model/image.h"
 
 namespace tvx {
 
-namespace {
-ImageLibrary* g_library = nullptr;
-}
-
 ImageLibrary::ImageLibrary() {
-    FillKernelTables();
     syncCallback = nullptr;
     syncUser = 0;
 }
 
 ImageLibrary::~ImageLibrary() {
-    for (std::int32_t i = images.Count() - 1; i >= 0; --i) delete ImageAt(i);
-    images.Clear();
-    UnloadFormatPlugins(*this);
-    CloseScanning(*this);
+    DestroyImages();
     plugins.Release();
     images.Release();
+}
+
+void ImageLibrary::DestroyImages() {
+    for (std::int32_t i = images.Count() - 1; i >= 0; --i) delete ImageAt(i);
+    images.Clear();
 }
 
 bool ImageLibrary::EnterSync() { return !syncCallback || syncCallback(1, syncUser) != 0; }
@@ -65,22 +60,6 @@ ResultCode ImageLibrary::SetCallback(ImageHandle handle, ProgressCallback callba
     image->meter.callback = callback;
     image->meter.user = user;
     return kOk;
-}
-
-ImageLibrary& Library() { return *g_library; }
-
-void AttachLibrary(void* moduleInstance) {
-    if (g_library) return;
-    g_library = new ImageLibrary();
-    ResetLibraryColourMap();
-    g_library->moduleInstance = moduleInstance;
-    DiscoverFormatPlugins(*g_library);
-}
-
-void DetachLibrary() {
-    delete g_library;
-    g_library = nullptr;
-    MemReleaseCache();
 }
 
 }  // namespace tvx
