@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "colour/convert/convert_kernels.h"
+#include "colour/edit/colour_edit_kernels.h"
 #include "colour/edit/set_pixel_kernels.h"
+#include "colour/query/colour_count_kernels.h"
 #include "compose/fill/fill_kernels.h"
 #include "geometry/geometry_kernels.h"
 
@@ -73,6 +75,8 @@ std::vector<TableRow> Tables() {
         Row("crop (format)", CropKernels, ByFormat(CropIndex), "xxxx"),
         Row("fill (format)", FillKernels, ByFormat(FillIndex), "xxxx"),
         Row("set pixel (format)", SetPixelKernels, ByFormat(SetPixelIndex), "xxxx"),
+        Row("split colour channels (format)", SplitKernels, ByFormat(SplitIndex), "xxxx"),
+        Row("colour count (format)", ColourCountKernels, ByFormat(ColourCountIndex), "xxxx"),
     };
 }
 
