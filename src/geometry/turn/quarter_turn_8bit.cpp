@@ -8,9 +8,9 @@
 // registers, so every source byte is read once and every destination row is
 // written in runs of 16 bytes. Pixels at the right and bottom edges that do
 // not fill a block are moved one by one.
+#include "frame/sse2_bytes.h"
 #include "geometry/destination_page.h"
 #include "geometry/geometry_kernels.h"
-#include "geometry/sse2_bytes.h"
 
 namespace tvx {
 
@@ -86,9 +86,8 @@ template <bool Clockwise>
 ResultCode QuarterTurn8(const Page& source, Page& destination, ProgressFunction progress, void* context) {
     // The turn reads the destination's buffer, which exists only once the
     // frame has prepared it.
-    return TurnInBands(source, destination, kBandRows, progress, context, [&](std::int32_t r0, std::int32_t r1) {
-        Turn8<Clockwise>(source, destination).Band(r0, r1);
-    });
+    return TurnInBands(source, destination, kBandRows, progress, context,
+                       [&](std::int32_t r0, std::int32_t r1) { Turn8<Clockwise>(source, destination).Band(r0, r1); });
 }
 
 }  // namespace

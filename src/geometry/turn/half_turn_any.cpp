@@ -12,14 +12,13 @@ ResultCode HalfTurnInPlace(Page& page, ProgressFunction progress, void* context)
         steps.Finish(false);
         return Cancelled;
     }
-    const std::size_t format = static_cast<std::size_t>(page.format);
-    ResultCode result = FlipKernels[format * 2 + kFlipMirror](page, &StageCallback, &steps);
+    ResultCode result = FlipKernels[FlipIndex(page.format, kFlipMirror)](page, &StageCallback, &steps);
     // Cancelled between the steps, the page stays mirrored only.
     if (!steps.Advance(1)) {
         steps.Finish(false);
         return Cancelled;
     }
-    if (result == kOk) result = FlipKernels[format * 2 + kFlipUpsideDown](page, &StageCallback, &steps);
+    if (result == kOk) result = FlipKernels[FlipIndex(page.format, kFlipUpsideDown)](page, &StageCallback, &steps);
     steps.Finish(result == kOk);
     return result;
 }
@@ -35,8 +34,7 @@ ResultCode HalfTurnCopy(const Page& source, Page& destination, ProgressFunction 
         steps.Finish(false);
         return Cancelled;
     }
-    if (result == kOk) result = HalfTurnKernels[static_cast<std::size_t>(destination.format)](destination,
-                                                                                             &StageCallback, &steps);
+    if (result == kOk) result = HalfTurnKernels[HalfTurnIndex(destination.format)](destination, &StageCallback, &steps);
     steps.Finish(result == kOk);
     return result;
 }
