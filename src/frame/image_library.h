@@ -105,6 +105,10 @@ public:
     // ---- Writing ---------------------------------------------------------
 
     // ---- Colour reduction ------------------------------------------------
+    // Pages become Palette8 with at most `count` (2 to 256) colours; the
+    // export passes nearestSearch = 1.
+    ResultCode ReduceColors(ImageHandle image, std::int32_t page, std::int32_t count, std::int32_t dither,
+                            std::int32_t blackAndWhite, std::int32_t nearestSearch);
 
     // ---- Colour queries and edits ----------------------------------------
 
