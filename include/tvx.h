@@ -462,6 +462,90 @@ TVX_API TVX_RESULT TVX_CALL TVX_Crop(TVX_IMAGE image, int32_t page, int32_t x, i
 /* ---- Tone adjustments -------------------------------------------------- */
 
 /* ---- Neighbourhood filters --------------------------------------------- */
+/* Common to the functions below: TVX_INVALID_ARGUMENT for a handle that is
+ * not an image of the library, a page index at or past the page count or an
+ * argument out of range (nothing changes), TVX_BUSY when the sync callback
+ * refuses. A negative page index selects every page. Each page is one
+ * progress stage; a failed or cancelled call ends the host's progress with
+ * phase 4 and stops there, pages done before staying done. A page that
+ * cannot be decoded or holds no pixels stops the call with
+ * TVX_FAILED_GENERIC; a page with an open device context is skipped (when
+ * every selected page is skipped the result is TVX_FAILED_GENERIC).
+ * Name, resolution and text fields of a filtered page stay. */
+
+/* Convolves the page (or every page, from the last to the first) with a
+ * size x size matrix of signed weights given row by row: every channel of
+ * every pixel becomes
+ *   sum / divisor + bias, clamped to 0..255,
+ * where sum adds weight (r, c) times the same channel of the pixel c - half
+ * columns to the right and r - half rows below, half = (size - 1) / 2 (for
+ * an even size the anchor is the upper left of the middle four), and pixels
+ * beyond the page's edge repeat the edge pixel. The sum is exact (64 bits)
+ * and the division rounds toward zero. Pages of every format become 24-bit.
+ * Progress: per page, a conversion (if the page was not 24-bit) and the
+ * filter as two halves of its stage.
+ * Failures: TVX_INVALID_ARGUMENT for a size below 0, a null matrix, a
+ * divisor of 0 (nothing changes), and for a size of 0, a matrix of zeros
+ * only, or one whose sums could exceed 64 bits (at the first page visited);
+ * TVX_OUT_OF_MEMORY; TVX_CANCELLED. A page is replaced only when it was
+ * filtered completely: a failed or cancelled page keeps its pixels and
+ * format. */
+TVX_API TVX_RESULT TVX_CALL TVX_CustomFilter(TVX_IMAGE image, int32_t page, int32_t size, const int32_t* matrix,
+                                             int32_t divisor, int32_t bias);
+
+/* TVX_CustomFilter with a built-in 3 x 3 matrix (rows separated by /):
+ *   0 box blur       1 1 1 / 1 1 1 / 1 1 1, divisor 9
+ *   1 Gaussian blur  1 2 1 / 2 4 2 / 1 2 1, divisor 16
+ *   2 sharpen        0 -2 0 / -2 11 -2 / 0 -2 0, divisor 3
+ *   3 strong sharpen -1 -1 -1 / -1 9 -1 / -1 -1 -1
+ *   4 diagonal edges -1 0 -1 / 0 4 0 / -1 0 -1, bias 127
+ *   5 edges (4)      0 -1 0 / -1 4 -1 / 0 -1 0, bias 127
+ *   6 edges (8)      -1 -1 -1 / -1 8 -1 / -1 -1 -1, bias 127
+ *   7 edge detail    1 -2 1 / -2 4 -2 / 1 -2 1, bias 127
+ *   8 emboss         1 1 1 / 0 0 0 / -1 -1 -1, bias 127
+ * (divisor 1 and bias 0 where none is given). Any other filter, negative
+ * ones included, is TVX_INVALID_ARGUMENT before the sync callback is
+ * called. */
+TVX_API TVX_RESULT TVX_CALL TVX_StandardFilter(TVX_IMAGE image, int32_t page, int32_t filter);
+
+/* Removes dust and scratches from the page (or every page, from the first
+ * to the last): for each channel of each pixel, m is the k-th smallest value
+ * of that channel in the (2 radius + 1) x (2 radius + 1) square around the
+ * pixel (pixels beyond the edge repeat the edge pixel), k =
+ * (2 radius + 2) x radius: for radius 1 the 4th smallest of 9, one below the
+ * median. A value farther than threshold from m becomes m; the others stay.
+ * radius 1 to 200, threshold 0 to 255. Pages of every format become 24-bit
+ * and stay so even when the filter fails or is cancelled afterwards.
+ * Progress: per page, a conversion (if needed, weight 1) and the filter
+ * (weight 2 radius + 2), in which the rows report in bands.
+ * Failures: TVX_OUT_OF_MEMORY (the page's pixels unchanged), TVX_CANCELLED
+ * (the rows done stay filtered). A page of height 0 is left alone. */
+TVX_API TVX_RESULT TVX_CALL TVX_Filter_DustScratch(TVX_IMAGE image, int32_t page, int32_t radius,
+                                                   int32_t threshold);
+
+/* TVX_Filter_DustScratch (radius, threshold 0): every value becomes m. */
+TVX_API TVX_RESULT TVX_CALL TVX_Filter_Median(TVX_IMAGE image, int32_t page, int32_t radius);
+
+/* TVX_Filter_DustScratch (radius 1, threshold 32). */
+TVX_API TVX_RESULT TVX_CALL TVX_Filter_Despeckle(TVX_IMAGE image, int32_t page);
+
+/* Paints the page (or every page, from the first to the last) as cells of
+ * cellWidth x cellHeight pixels from the top left corner (the last column
+ * and row of cells cut by the page's edge; cells larger than the page are
+ * cut to the page), each in one colour. averaging 0: the colour (or palette
+ * index) of the pixel (cellWidth + 1) / 2 columns and (cellHeight + 1) / 2
+ * rows from the cell's first pixel, clamped to the page's last column and
+ * row (for a size of 1 the pixel just beyond the cell); the page keeps its
+ * format and colour table. averaging non-zero: the mean of the cell's
+ * pixels per channel, rounded to nearest (halves up); grey and 24-bit pages
+ * keep their format, 1-bit and palette pages become 24-bit. A size of 0 or
+ * cells of 1 x 1 paint nothing (1-bit and palette pages still become 24-bit
+ * when averaging).
+ * Failures: TVX_INVALID_ARGUMENT for a negative size, TVX_OUT_OF_MEMORY,
+ * TVX_CANCELLED (the bands of cells done stay painted; a 1-bit page being
+ * sampled is left as it was). */
+TVX_API TVX_RESULT TVX_CALL TVX_Filter_Mosaic(TVX_IMAGE image, int32_t page, int32_t cellWidth,
+                                              int32_t cellHeight, int32_t averaging);
 
 /* ---- Raster operations ------------------------------------------------- */
 

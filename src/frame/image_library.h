@@ -154,6 +154,15 @@ public:
     // ---- Tone adjustments ------------------------------------------------
 
     // ---- Neighbourhood filters -------------------------------------------
+    // Convolution with a size x size matrix (row by row); pages become Rgb24.
+    // TVX_StandardFilter checks its id and calls this with the table's matrix.
+    ResultCode CustomFilter(ImageHandle image, std::int32_t page, std::int32_t size, const std::int32_t* weights,
+                            std::int32_t divisor, std::int32_t bias);
+    // The order-statistic filter (radius 1 to 200, threshold 0 to 255); pages
+    // become Rgb24. TVX_Filter_Median and TVX_Filter_Despeckle call it.
+    ResultCode FilterDustScratch(ImageHandle image, std::int32_t page, std::int32_t radius, std::int32_t threshold);
+    ResultCode FilterMosaic(ImageHandle image, std::int32_t page, std::int32_t cellWidth, std::int32_t cellHeight,
+                            std::int32_t averaging);
 
     // ---- Raster operations -----------------------------------------------
 

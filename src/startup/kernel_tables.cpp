@@ -5,6 +5,7 @@
 #include "colour/edit/set_pixel_kernels.h"
 #include "colour/query/colour_count_kernels.h"
 #include "compose/fill/fill_kernels.h"
+#include "filters/neighbourhood/mosaic_kernels.h"
 #include "frame/kernel_table.h"
 #include "geometry/geometry_kernels.h"
 
@@ -16,6 +17,7 @@ void FillKernelTables() {
     FillColourEditKernels();
     FillFillKernels();
     FillGeometryKernels();
+    FillMosaicKernels();
     FillSetPixelKernels();
 }
 
