@@ -49,27 +49,35 @@ inline void CopyDown(std::uint8_t* first, std::int32_t stride, std::int32_t rows
     for (std::int32_t i = 1; i < rows; ++i) std::memcpy(RowAt(first, stride, i), first, rowBytes);
 }
 
-// (sum + n / 2) / n rounded down, for the sums of n bytes: by a magic
-// multiplication while n is at most 2^22 (the numerator is below
-// 2^(8 + l), l = ceil(log2 n), and m = floor(2^(8 + 2l) / n) + 1 gives the
-// exact quotient), by division beyond.
+// (sum + n / 2) / n rounded down, for the sums of n bytes: while n is at
+// most 2^22 the sums fit in 32 bits and the quotient is a magic
+// multiplication (the numerator is below 2^(8 + l), l = ceil(log2 n), and
+// m = floor(2^(8 + 2l) / n) + 1 < 2^31 gives it exactly); beyond, a 64-bit
+// division.
 class RoundedMean {
 public:
     explicit RoundedMean(std::uint64_t n) : n_(n) {
         std::uint32_t l = 0;
         while ((std::uint64_t{1} << l) < n) ++l;
-        magic_ = n <= (std::uint64_t{1} << 22) ? (std::uint64_t{1} << (8 + 2 * l)) / n + 1 : 0;
+        small_ = n <= (std::uint64_t{1} << 22);
+        magic_ = small_ ? static_cast<std::uint32_t>((std::uint64_t{1} << (8 + 2 * l)) / n + 1) : 0;
         shift_ = 8 + 2 * l;
+        half_ = static_cast<std::uint32_t>(n / 2);
+    }
+    // Sums of such cells fit in 32 bits.
+    bool Small() const { return small_; }
+    std::uint8_t operator()(std::uint32_t sum) const {
+        return static_cast<std::uint8_t>((static_cast<std::uint64_t>(sum + half_) * magic_) >> shift_);
     }
     std::uint8_t operator()(std::uint64_t sum) const {
-        const std::uint64_t rounded = sum + n_ / 2;
-        if (magic_) return static_cast<std::uint8_t>((rounded * magic_) >> shift_);
-        return static_cast<std::uint8_t>(rounded / n_);
+        if (small_) return (*this)(static_cast<std::uint32_t>(sum));
+        return static_cast<std::uint8_t>((sum + n_ / 2) / n_);
     }
 
 private:
-    std::uint64_t n_, magic_;
-    std::uint32_t shift_;
+    std::uint64_t n_;
+    std::uint32_t magic_, shift_, half_;
+    bool small_;
 };
 
 // The sums, byte by byte, of a band's rows: in 16 bits (SSE2) for a band of
@@ -161,6 +169,19 @@ ResultCode SampleCells(std::uint8_t* pixels, std::int32_t width, std::int32_t he
     });
 }
 
+// One cell's channel sums over n columns of band sums, in Sum (32 or 64
+// bits), and its colour painted over the cell's n pixels of the first row.
+template <int Bytes, typename Sum, typename Column>
+inline void PaintMean(const Column* columns, std::uint8_t* out, std::int32_t n, const RoundedMean& mean) {
+    Sum sums[Bytes] = {};
+    for (std::int32_t i = 0; i < n; ++i)
+        for (int c = 0; c < Bytes; ++c) sums[c] += columns[i * Bytes + c];
+    std::uint8_t colour[Bytes];
+    for (int c = 0; c < Bytes; ++c) colour[c] = mean(sums[c]);
+    for (std::int32_t i = 0; i < n; ++i)
+        for (int c = 0; c < Bytes; ++c) out[i * Bytes + c] = colour[c];
+}
+
 // Averaging of pixels of `Bytes` bytes, in place, band by band.
 template <int Bytes>
 ResultCode AverageCells(std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t stride,
@@ -169,24 +190,24 @@ ResultCode AverageCells(std::uint8_t* pixels, std::int32_t width, std::int32_t h
     const std::size_t rowBytes = static_cast<std::size_t>(width) * Bytes;
     ColumnSums sums(rowBytes, cellHeight);
     if (!sums.Ready()) return OutOfMemory;
+    const std::int32_t fullCells = width / cellWidth, lastWidth = width % cellWidth;
     return ForEachBand(height, cellHeight, progress, meter, [&](std::int32_t y, std::int32_t rows) {
         std::uint8_t* out = RowAt(pixels, stride, y);
-        const std::int32_t lastWidth = width % cellWidth ? width % cellWidth : cellWidth;
         const RoundedMean full(static_cast<std::uint64_t>(cellWidth) * static_cast<std::uint64_t>(rows));
-        const RoundedMean last(static_cast<std::uint64_t>(lastWidth) * static_cast<std::uint64_t>(rows));
+        const RoundedMean last(static_cast<std::uint64_t>(lastWidth ? lastWidth : 1) *
+                               static_cast<std::uint64_t>(rows));
         sums.Sum(out, stride, rows, [&](const auto* columns) {
-            for (std::int64_t x = 0; x < width; x += cellWidth) {
-                const std::int64_t n = width - x < cellWidth ? width - x : cellWidth;
-                const RoundedMean& mean = n == cellWidth ? full : last;
-                std::uint8_t colour[Bytes];
-                for (int c = 0; c < Bytes; ++c) {
-                    std::uint64_t sum = 0;
-                    for (std::int64_t i = 0; i < n; ++i) sum += columns[(x + i) * Bytes + c];
-                    colour[c] = mean(sum);
-                }
-                std::uint8_t* cell = out + x * Bytes;
-                for (std::int64_t i = 0; i < n; ++i)
-                    for (int c = 0; c < Bytes; ++c) cell[i * Bytes + c] = colour[c];
+            const std::size_t cellBytes = static_cast<std::size_t>(cellWidth) * Bytes;
+            for (std::int32_t cell = 0; cell < fullCells; ++cell) {
+                const std::size_t at = static_cast<std::size_t>(cell) * cellBytes;
+                if (full.Small())
+                    PaintMean<Bytes, std::uint32_t>(columns + at, out + at, cellWidth, full);
+                else
+                    PaintMean<Bytes, std::uint64_t>(columns + at, out + at, cellWidth, full);
+            }
+            if (lastWidth) {
+                const std::size_t at = static_cast<std::size_t>(fullCells) * cellBytes;
+                PaintMean<Bytes, std::uint64_t>(columns + at, out + at, lastWidth, last);
             }
         });
         CopyDown(out, stride, rows, rowBytes);

@@ -57,6 +57,60 @@ inline void Add(std::uint32_t* window, const std::uint16_t* in) {
     }
 }
 
+// kBefore[i]: 16 lanes of 16 bits, 1 in the lanes before i, 0 from i on.
+struct BeforeMasks {
+    __m128i masks[17][2];
+    BeforeMasks() {
+        for (int i = 0; i <= 16; ++i) {
+            alignas(16) std::int16_t lanes[16];
+            for (int j = 0; j < 16; ++j) lanes[j] = j < i ? 1 : 0;
+            masks[i][0] = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+            masks[i][1] = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + 8));
+        }
+    }
+    const __m128i* operator[](int i) const { return masks[i]; }
+};
+const BeforeMasks kBefore;
+
+inline std::int32_t HorizontalSum(__m128i v) {
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0x4E));
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0xB1));
+    return _mm_cvtsi128_si32(v);
+}
+
+// The first of 16 counts at which their running total reaches `rank` (1 to
+// their sum), and the total before it. 16-bit counts: running totals,
+// compared all at once; 32-bit counts: one by one.
+inline std::int32_t FindRank(const std::uint16_t* counts, std::uint32_t rank, std::uint32_t& before) {
+    __m128i low = Load(counts), high = Load(counts + 8);
+    low = _mm_add_epi16(low, _mm_slli_si128(low, 2));
+    high = _mm_add_epi16(high, _mm_slli_si128(high, 2));
+    low = _mm_add_epi16(low, _mm_slli_si128(low, 4));
+    high = _mm_add_epi16(high, _mm_slli_si128(high, 4));
+    low = _mm_add_epi16(low, _mm_slli_si128(low, 8));
+    high = _mm_add_epi16(high, _mm_slli_si128(high, 8));
+    const __m128i lowTotal = _mm_shufflehi_epi16(low, 0xFF);
+    high = _mm_add_epi16(high, _mm_unpackhi_epi64(lowTotal, lowTotal));
+    // Unsigned 16-bit "total >= rank" as a signed "total ^ 0x8000 > (rank - 1) ^ 0x8000".
+    const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i limit = _mm_set1_epi16(static_cast<short>((rank - 1) ^ 0x8000u));
+    const int reached = _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpgt_epi16(_mm_xor_si128(low, sign), limit),
+                                                          _mm_cmpgt_epi16(_mm_xor_si128(high, sign), limit)));
+    const std::int32_t index = __builtin_ctz(static_cast<unsigned>(reached));
+    alignas(16) std::uint16_t totals[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(totals), low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(totals + 8), high);
+    before = index ? totals[index - 1] : 0;
+    return index;
+}
+inline std::int32_t FindRank(const std::uint32_t* counts, std::uint32_t rank, std::uint32_t& before) {
+    std::uint32_t total = 0;
+    std::int32_t index = 0;
+    while (total + counts[index] < rank) total += counts[index++];
+    before = total;
+    return index;
+}
+
 template <typename Count>
 class HistogramRows final : public OrderStatRows {
 public:
@@ -92,7 +146,10 @@ public:
                         Fill(columns, x0, n, channel);
                     else
                         MoveDown(columns, x0, n, channel, y);
-                    Sweep(columns, x0, n, channel, y);
+                    if constexpr (sizeof(Count) == 2)
+                        SweepRunning(columns, x0, n, channel, y);
+                    else
+                        Sweep(columns, x0, n, channel, y);
                 }
             }
         }
@@ -143,8 +200,7 @@ private:
         for (std::int32_t x = 0; x < n; ++x) {
             if (x > 0) Slide(coarse, columns[x + 2 * radius_].coarse, columns[x - 1].coarse);
             std::uint32_t below = 0;
-            std::int32_t b = 0;
-            while (below + coarse[b] < rank_) below += coarse[b++];
+            const std::int32_t b = FindRank(coarse, rank_, below);
             Count* bucket = fine[b];
             const std::size_t offset = static_cast<std::size_t>(b) * 16;
             const std::int32_t gap = x - visited[b];
@@ -156,12 +212,85 @@ private:
                     Slide(bucket, columns[j + 2 * radius_].fine + offset, columns[j - 1].fine + offset);
             }
             visited[b] = x;
-            std::uint32_t remaining = rank_ - below;
-            std::int32_t i = 0;
-            while (bucket[i] < remaining) remaining -= bucket[i++];
+            std::uint32_t inBucket = 0;
+            const std::int32_t m = b * 16 + FindRank(bucket, rank_ - below, inBucket), value = centre[3 * x];
+            const std::int32_t distance = value > m ? value - m : m - value;
+            out[3 * x] = static_cast<std::uint8_t>(distance <= threshold_ ? value : m);
+        }
+    }
+
+    // Sweep for 16-bit window counts with a running count: the search keeps
+    // its coarse bucket b from pixel to pixel with the number of window
+    // values below b's first value, which each column that comes and goes
+    // changes by its counts below b. Only when the k-th value leaves b are
+    // the coarse counts walked and the new bucket's fine counts brought up
+    // to date; within the bucket the running totals of its 16 fine counts
+    // are compared all at once.
+    void SweepRunning(const ColumnHistogram* columns, std::int32_t x0, std::int32_t n, std::int32_t channel,
+                      std::int32_t y) const {
+        alignas(16) std::uint16_t coarse[16];
+        alignas(16) std::uint16_t fine[16][16];
+        std::int32_t visited[16];
+        for (std::int32_t b = 0; b < 16; ++b) visited[b] = -span_;
+        __m128i coarseLow = _mm_setzero_si128(), coarseHigh = _mm_setzero_si128();
+        for (std::int32_t j = 0; j < span_; ++j) {
+            coarseLow = _mm_add_epi16(coarseLow, Load(columns[j].coarse));
+            coarseHigh = _mm_add_epi16(coarseHigh, Load(columns[j].coarse + 8));
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(coarse), coarseLow);
+        _mm_store_si128(reinterpret_cast<__m128i*>(coarse + 8), coarseHigh);
+
+        // Brings bucket b's fine counts to the window at column x.
+        auto update = [&](std::int32_t b, std::int32_t x) {
+            const std::size_t offset = static_cast<std::size_t>(b) * 16;
+            if (2 * (x - visited[b]) > span_) {
+                std::memset(fine[b], 0, sizeof fine[b]);
+                for (std::int32_t j = x; j < x + span_; ++j) Add(fine[b], columns[j].fine + offset);
+            } else {
+                for (std::int32_t j = visited[b] + 1; j <= x; ++j)
+                    Slide(fine[b], columns[j + 2 * radius_].fine + offset, columns[j - 1].fine + offset);
+            }
+            visited[b] = x;
+        };
+        std::uint32_t belowBucket = 0, inBucket = 0;
+        std::int32_t b = FindRank(coarse, rank_, belowBucket);
+        update(b, 0);
+        std::int32_t i = FindRank(fine[b], rank_ - belowBucket, inBucket);
+
+        const std::uint8_t* centre = padded_.Row(y + radius_) + (static_cast<std::size_t>(x0) + radius_) * 3 + channel;
+        std::uint8_t* out = pixels_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_) +
+                            static_cast<std::size_t>(x0) * 3 + channel;
+        for (std::int32_t x = 0;;) {
             const std::int32_t m = b * 16 + i, value = centre[3 * x];
             const std::int32_t distance = value > m ? value - m : m - value;
             out[3 * x] = static_cast<std::uint8_t>(distance <= threshold_ ? value : m);
+            if (++x == n) break;
+
+            const ColumnHistogram& in = columns[x + 2 * radius_];
+            const ColumnHistogram& gone = columns[x - 1];
+            const __m128i coarseLowStep = _mm_sub_epi16(Load(in.coarse), Load(gone.coarse));
+            const __m128i coarseHighStep = _mm_sub_epi16(Load(in.coarse + 8), Load(gone.coarse + 8));
+            coarseLow = _mm_add_epi16(coarseLow, coarseLowStep);
+            coarseHigh = _mm_add_epi16(coarseHigh, coarseHighStep);
+            _mm_store_si128(reinterpret_cast<__m128i*>(coarse), coarseLow);
+            _mm_store_si128(reinterpret_cast<__m128i*>(coarse + 8), coarseHigh);
+            const std::size_t offset = static_cast<std::size_t>(b) * 16;
+            const __m128i fineLowStep = _mm_sub_epi16(Load(in.fine + offset), Load(gone.fine + offset));
+            const __m128i fineHighStep = _mm_sub_epi16(Load(in.fine + offset + 8), Load(gone.fine + offset + 8));
+            Store(fine[b], _mm_add_epi16(Load(fine[b]), fineLowStep));
+            Store(fine[b] + 8, _mm_add_epi16(Load(fine[b] + 8), fineHighStep));
+            visited[b] = x;
+            // The values that came and went below b's first value: the
+            // coarse steps' lanes before b, summed.
+            belowBucket += static_cast<std::uint32_t>(HorizontalSum(_mm_add_epi32(
+                _mm_madd_epi16(coarseLowStep, kBefore[b][0]), _mm_madd_epi16(coarseHighStep, kBefore[b][1]))));
+            if (belowBucket >= rank_ || belowBucket + coarse[b] < rank_) {
+                while (belowBucket >= rank_) belowBucket -= coarse[--b];
+                while (belowBucket + coarse[b] < rank_) belowBucket += coarse[b++];
+                update(b, x);
+            }
+            std::uint32_t inBucket = 0;
+            i = FindRank(fine[b], rank_ - belowBucket, inBucket);
         }
     }
 
