@@ -189,8 +189,12 @@ TEST(ConvolvePage, Rgb24PagesMatchTheModel) {
 TEST(ConvolvePage, DivisionAndBiasAreExactAcrossTheIntegerRange) {
     const std::int32_t divisors[] = {
         1, -1, 2, -2, 3, 7, -9, 16, 255, 256, 257, 1000, 65535, 65536, (1 << 20) + 1, INT32_MAX, -INT32_MAX, INT32_MIN};
-    const std::int32_t weights[] = {1, -1, 255, -32768, 32767, 8421, -40000, INT32_MAX, INT32_MIN};
-    const std::int32_t biases[] = {0, 127, -1000, 300, INT32_MAX, INT32_MIN, INT32_MIN + 255, -2147483393};
+    // Weights up to +-128 keep every sum in 16 bits, larger ones in 32, the
+    // largest need 64.
+    const std::int32_t weights[] = {1,   -1,     77,    128,  -128,   129,       -129,
+                                    255, -32768, 32767, 8421, -40000, INT32_MAX, INT32_MIN};
+    const std::int32_t biases[] = {0,     127,   -1000, 300,   -32512,    -32513,    -32767,          -32768,
+                                   32767, 32768, 33021, 33022, INT32_MAX, INT32_MIN, INT32_MIN + 255, -2147483393};
     auto source = RandomPage(tvx::kRgb24, 37, 3, 7);
     for (std::int32_t d : divisors)
         for (std::int32_t w : weights)
@@ -201,7 +205,7 @@ TEST(ConvolvePage, DivisionAndBiasAreExactAcrossTheIntegerRange) {
                 ASSERT_TRUE(MatchesConvolution(*source, result, 1, {w}, d, b));
             }
     // Random 3 x 3 matrices of 16-bit weights give sums all over +-2^31.
-    for (std::uint32_t seed = 0; seed < 40; ++seed) {
+    for (std::uint32_t seed = 0; seed < 60; ++seed) {
         tvxtest::Lcg rng(seed);
         const std::vector<std::int32_t> w = RandomWeights(3, -32768, 32767, seed);
         const std::int32_t d = static_cast<std::int32_t>(rng.Next() * 2654435761u) | 1;
@@ -210,6 +214,15 @@ TEST(ConvolvePage, DivisionAndBiasAreExactAcrossTheIntegerRange) {
         Page result;
         ASSERT_EQ(tvx::kOk, tvx::ConvolvePage(*source, result, 3, w.data(), d, b, &GoOn, nullptr));
         ASSERT_TRUE(MatchesConvolution(*source, result, 3, w, d, b));
+        // And in 16 bits: nine weights of at most 14, divisors and biases
+        // around the 16-bit range.
+        const std::vector<std::int32_t> small = RandomWeights(3, -14, 14, seed + 1000);
+        const std::int32_t shortDivisor = (static_cast<std::int32_t>(rng.Below(80001)) - 40000) | 1;
+        const std::int32_t shortBias = static_cast<std::int32_t>(rng.Below(80001)) - 40000;
+        SCOPED_TRACE(::testing::Message() << "divisor " << shortDivisor << " bias " << shortBias);
+        ASSERT_EQ(tvx::kOk,
+                  tvx::ConvolvePage(*source, result, 3, small.data(), shortDivisor, shortBias, &GoOn, nullptr));
+        ASSERT_TRUE(MatchesConvolution(*source, result, 3, small, shortDivisor, shortBias));
     }
 }
 

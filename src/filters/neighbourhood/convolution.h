@@ -86,15 +86,18 @@ public:
 private:
     void RowScalar(const std::uint8_t* source, std::uint8_t* destination, std::size_t begin, std::size_t end) const;
     void RowSse2(const std::uint8_t* source, std::uint8_t* destination, std::size_t begin, std::size_t end) const;
+    void RowSse2Short(const std::uint8_t* source, std::uint8_t* destination, std::size_t begin, std::size_t end) const;
 
     const Page& source_;
     Page& destination_;
     const ConvolutionMatrix& matrix_;
     std::int32_t divisor_, bias_;
     std::size_t begin_ = 0, end_ = 0;  // bytes of the interior columns in a row
-    bool sse2_ = false;
-    // The SSE2 form: weights in pairs, each pair's offsets and its two
-    // 16-bit weights repeated across a register.
+    // Plain: 64-bit sums. Wide: SSE2 with 32-bit sums. Short: SSE2 with
+    // 16-bit sums, for matrices whose |weights| add up to at most 128.
+    enum class Form { Plain, Wide, Short } form_ = Form::Plain;
+    // The SSE2 forms: the weights in pairs (Wide: each pair's offsets and its
+    // two 16-bit weights; Short: one weight a pair, both offsets its own).
     struct Pair {
         std::ptrdiff_t first, second;
         std::int32_t weights;  // first in the low 16 bits, second in the high

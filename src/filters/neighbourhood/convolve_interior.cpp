@@ -1,13 +1,14 @@
 // The interior rows of a convolution, where every weight reads inside the
 // page: no bounds tests, one pass of the prepared offsets per byte.
 //
-// SSE2 form, for matrices whose weights fit in 16 bits and whose sums fit in
-// 32 (|weights| x 255 below 2^31): 16 bytes at a time, the weights taken in
-// pairs so that one multiply-add gives two products per 32-bit lane. The
-// division is an exact multiplication by a magic number (the quotient of
-// values below 2^31), and the bias and clamp keep every step inside 32 bits;
-// the bytes are those of the 64-bit definition. Other matrices take the
-// plain 64-bit loop.
+// SSE2 forms, 16 bytes at a time, whose bytes are those of the 64-bit
+// definition: matrices whose |weights| add up to at most 128 (every sum
+// within +-32767) in 16-bit lanes; matrices whose weights fit in 16 bits and
+// whose sums fit in 32 (|weights| x 255 below 2^31) with the weights taken
+// in pairs, so that one multiply-add gives two products per 32-bit lane. The
+// division is an exact multiplication by a magic number, and the bias and
+// clamp keep every step inside the lanes. Other matrices take the plain
+// 64-bit loop.
 #include <emmintrin.h>
 
 #include <cstdint>
@@ -76,6 +77,68 @@ private:
     __m128i low_, high_, bias_;
 };
 
+// trunc(s / d) for |s| < 2^15 in 16-bit lanes: by a magic number as above
+// with 15-bit numerators (m = floor(2^(15 + l) / |d|) + 1 < 2^16, the
+// quotient mulhi(|s|, m) >> (l - 1)), a negation for d = -1, and 0 for
+// |d| > 32767, which exceeds every |s|.
+class ShortDivider {
+public:
+    explicit ShortDivider(std::int32_t divisor) {
+        const std::uint32_t magnitude =
+            divisor < 0 ? 0u - static_cast<std::uint32_t>(divisor) : static_cast<std::uint32_t>(divisor);
+        divisorSign_ = _mm_set1_epi16(divisor < 0 ? -1 : 0);
+        if (magnitude == 1) {
+            kind_ = Kind::Sign;
+        } else if (magnitude > 32767) {
+            kind_ = Kind::Zero;
+        } else {
+            kind_ = Kind::Magic;
+            std::uint32_t l = 0;
+            while ((1u << l) < magnitude) ++l;
+            magic_ = _mm_set1_epi16(static_cast<short>((1u << (15 + l)) / magnitude + 1));
+            shift_ = _mm_cvtsi32_si128(static_cast<std::int32_t>(l - 1));
+        }
+    }
+    __m128i operator()(__m128i s) const {
+        switch (kind_) {
+        case Kind::Zero: return _mm_setzero_si128();
+        case Kind::Sign: return _mm_sub_epi16(_mm_xor_si128(s, divisorSign_), divisorSign_);
+        default: break;
+        }
+        const __m128i negative = _mm_srai_epi16(s, 15);
+        const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(s, negative), negative);
+        const __m128i quotient = _mm_srl_epi16(_mm_mulhi_epu16(magnitude, magic_), shift_);
+        const __m128i sign = _mm_xor_si128(negative, divisorSign_);
+        return _mm_sub_epi16(_mm_xor_si128(quotient, sign), sign);
+    }
+
+private:
+    enum class Kind { Sign, Zero, Magic } kind_;
+    __m128i magic_ = _mm_setzero_si128(), shift_ = _mm_setzero_si128(), divisorSign_;
+};
+
+// clamp(q + bias, 0, 255) in 16-bit lanes for |q| <= 32767. A bias of at
+// most -32767 gives 0 and one of at least 33022 gives 255 for every q, so it
+// is first cut to that range; then q is clamped to [-bias, 255 - bias] (cut
+// to 16 bits, which never cuts a q off) and the bias added modulo 2^16,
+// which lands exactly in 0..255.
+class ShortBiasClamp {
+public:
+    explicit ShortBiasClamp(std::int32_t bias) {
+        const std::int32_t b = bias < -32767 ? -32767 : bias > 33022 ? 33022 : bias;
+        const std::int32_t low = -b, high = 255 - b;
+        low_ = _mm_set1_epi16(static_cast<short>(low < -32768 ? -32768 : low));
+        high_ = _mm_set1_epi16(static_cast<short>(high > 32767 ? 32767 : high));
+        bias_ = _mm_set1_epi16(static_cast<short>(static_cast<std::uint16_t>(b)));
+    }
+    __m128i operator()(__m128i q) const { return _mm_add_epi16(_mm_min_epi16(_mm_max_epi16(q, low_), high_), bias_); }
+
+private:
+    __m128i low_, high_, bias_;
+};
+
+bool FitsShort(const ConvolutionMatrix& matrix) { return matrix.AbsoluteSum() <= 128; }
+
 bool FitsSse2(const ConvolutionMatrix& matrix) {
     if (matrix.AbsoluteSum() > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) / 255) return false;
     for (const MatrixWeight& w : matrix)
@@ -90,8 +153,20 @@ ConvolutionInterior::ConvolutionInterior(const Page& source, Page& destination, 
     : source_(source), destination_(destination), matrix_(matrix), divisor_(divisor), bias_(bias) {
     begin_ = static_cast<std::size_t>(matrix.left) * 3;
     end_ = static_cast<std::size_t>(source.Width() - matrix.right) * 3;
-    sse2_ = end_ - begin_ >= 16 && FitsSse2(matrix);
-    if (!sse2_) return;
+    if (end_ - begin_ < 16) return;
+    if (FitsShort(matrix)) {
+        form_ = Form::Short;
+        pairs_ = static_cast<Pair*>(MemAlloc(matrix.Count() * sizeof(Pair)));
+        if (!pairs_) {
+            ready_ = OutOfMemory;
+            return;
+        }
+        pairCount_ = 0;
+        for (const MatrixWeight& w : matrix) pairs_[pairCount_++] = Pair{w.offset, w.offset, w.weight};
+        return;
+    }
+    if (!FitsSse2(matrix)) return;
+    form_ = Form::Wide;
     pairCount_ = (matrix.Count() + 1) / 2;
     pairs_ = static_cast<Pair*>(MemAlloc(pairCount_ * sizeof(Pair)));
     if (!pairs_) {
@@ -116,10 +191,11 @@ ConvolutionInterior::~ConvolutionInterior() { MemFree(pairs_); }
 void ConvolutionInterior::Row(std::int32_t y) const {
     const std::uint8_t* source = source_.Row(y);
     std::uint8_t* destination = destination_.Row(y);
-    if (sse2_)
-        RowSse2(source, destination, begin_, end_);
-    else
-        RowScalar(source, destination, begin_, end_);
+    switch (form_) {
+    case Form::Short: RowSse2Short(source, destination, begin_, end_); break;
+    case Form::Wide: RowSse2(source, destination, begin_, end_); break;
+    case Form::Plain: RowScalar(source, destination, begin_, end_); break;
+    }
 }
 
 void ConvolutionInterior::RowScalar(const std::uint8_t* source, std::uint8_t* destination, std::size_t begin,
@@ -163,6 +239,32 @@ void ConvolutionInterior::RowSse2(const std::uint8_t* source, std::uint8_t* dest
         const __m128i first = _mm_packs_epi32(finish(sum0), finish(sum1));
         const __m128i second = _mm_packs_epi32(finish(sum2), finish(sum3));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + at), _mm_packus_epi16(first, second));
+        if (at + 16 >= end) break;
+        at += 16;
+    }
+}
+
+void ConvolutionInterior::RowSse2Short(const std::uint8_t* source, std::uint8_t* destination, std::size_t begin,
+                                       std::size_t end) const {
+    const ShortDivider divide(divisor_);
+    const ShortBiasClamp finish(bias_);
+    const bool dividing = divisor_ != 1;
+    const __m128i zero = _mm_setzero_si128();
+    for (std::size_t at = begin;;) {
+        if (at + 16 > end) at = end - 16;
+        const std::uint8_t* s = source + at;
+        __m128i low = zero, high = zero;
+        for (std::size_t p = 0; p < pairCount_; ++p) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + pairs_[p].first));
+            const __m128i w = _mm_set1_epi16(static_cast<short>(pairs_[p].weights));
+            low = _mm_add_epi16(low, _mm_mullo_epi16(_mm_unpacklo_epi8(bytes, zero), w));
+            high = _mm_add_epi16(high, _mm_mullo_epi16(_mm_unpackhi_epi8(bytes, zero), w));
+        }
+        if (dividing) {
+            low = divide(low);
+            high = divide(high);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + at), _mm_packus_epi16(finish(low), finish(high)));
         if (at + 16 >= end) break;
         at += 16;
     }
