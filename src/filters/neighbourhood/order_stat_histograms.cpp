@@ -5,11 +5,13 @@
 // the column's 2r + 1 window rows in 16 coarse and 256 fine counts; moving to
 // the next row takes one value out and puts one in. Along a row the window's
 // coarse counts take one column in and one out (16 counts each way); the
-// search finds the coarse bucket of the k-th value and then that bucket's 16
-// fine counts, which are brought up to date only on entering the bucket: by
-// the columns that came and went since its last visit, or from the window's
-// columns when that is cheaper. No step depends on the radius, and a
-// stripe's histograms stay in the cache while it works down a band of rows.
+// search finds the coarse bucket of the k-th value (keeping it, with the
+// count of values below it, from pixel to pixel while the window allows)
+// and then the value among that bucket's 16 fine counts, which are brought
+// up to date only for the buckets the search enters: by the columns that
+// came and went since the last visit, or from the window's columns when
+// that is cheaper. No step depends on the radius, and a stripe's histograms
+// stay in the cache while it works down a band of rows.
 #include <emmintrin.h>
 
 #include <cstdint>
@@ -57,20 +59,26 @@ inline void Add(std::uint32_t* window, const std::uint16_t* in) {
     }
 }
 
-// kBefore[i]: 16 lanes of 16 bits, 1 in the lanes before i, 0 from i on.
-struct BeforeMasks {
-    __m128i masks[17][2];
-    BeforeMasks() {
-        for (int i = 0; i <= 16; ++i) {
-            alignas(16) std::int16_t lanes[16];
-            for (int j = 0; j < 16; ++j) lanes[j] = j < i ? 1 : 0;
-            masks[i][0] = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
-            masks[i][1] = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + 8));
-        }
-    }
-    const __m128i* operator[](int i) const { return masks[i]; }
+// kBefore.lanes[i]: 16 lanes of 16 bits, 1 in the lanes before i, 0 from i
+// on; a table built by the compiler.
+struct BeforeTable {
+    alignas(16) std::int16_t lanes[17][16];
 };
-const BeforeMasks kBefore;
+constexpr BeforeTable MakeBeforeTable() {
+    BeforeTable table{};
+    for (int i = 0; i <= 16; ++i)
+        for (int j = 0; j < 16; ++j) table.lanes[i][j] = j < i ? 1 : 0;
+    return table;
+}
+constexpr BeforeTable kBefore = MakeBeforeTable();
+
+// The sum of the 16 counts' steps in the lanes before i.
+inline std::int32_t HorizontalSum(__m128i v);
+inline std::int32_t StepsBefore(std::int32_t i, __m128i low, __m128i high) {
+    const __m128i* mask = reinterpret_cast<const __m128i*>(kBefore.lanes[i]);
+    return HorizontalSum(
+        _mm_add_epi32(_mm_madd_epi16(low, _mm_load_si128(mask)), _mm_madd_epi16(high, _mm_load_si128(mask + 1))));
+}
 
 inline std::int32_t HorizontalSum(__m128i v) {
     v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0x4E));
@@ -185,7 +193,8 @@ private:
         }
     }
 
-    // Output row y of the stripe's columns x0 .. x0 + n - 1, one channel.
+    // Output row y of the stripe's columns x0 .. x0 + n - 1, one channel,
+    // searching every pixel's coarse bucket afresh (32-bit window counts).
     void Sweep(const ColumnHistogram* columns, std::int32_t x0, std::int32_t n, std::int32_t channel,
                std::int32_t y) const {
         alignas(16) Count coarse[16] = {};
@@ -282,14 +291,12 @@ private:
             visited[b] = x;
             // The values that came and went below b's first value: the
             // coarse steps' lanes before b, summed.
-            belowBucket += static_cast<std::uint32_t>(HorizontalSum(_mm_add_epi32(
-                _mm_madd_epi16(coarseLowStep, kBefore[b][0]), _mm_madd_epi16(coarseHighStep, kBefore[b][1]))));
+            belowBucket += static_cast<std::uint32_t>(StepsBefore(b, coarseLowStep, coarseHighStep));
             if (belowBucket >= rank_ || belowBucket + coarse[b] < rank_) {
                 while (belowBucket >= rank_) belowBucket -= coarse[--b];
                 while (belowBucket + coarse[b] < rank_) belowBucket += coarse[b++];
                 update(b, x);
             }
-            std::uint32_t inBucket = 0;
             i = FindRank(fine[b], rank_ - belowBucket, inBucket);
         }
     }
