@@ -262,6 +262,46 @@ TVX_API TVX_RESULT TVX_CALL TVX_Crop(TVX_IMAGE image, int32_t page, int32_t x, i
 /* ---- Scaling ----------------------------------------------------------- */
 
 /* ---- Free rotation, shear and deskew ----------------------------------- */
+/* Angles are thousandths of a degree, positive anticlockwise as displayed;
+ * colour is the background (a Windows colour value) for the area the
+ * picture no longer covers. page is one page index or a negative value for
+ * every page, walked first to last. mode 0 moves whole pixels and keeps the
+ * pixel format where it can (Mono1 pages become Palette8; a Gray8 page with
+ * a background that is not grey, and a Palette8 page whose full colour
+ * table lacks the background, become Rgb24; a Palette8 page gains the
+ * background as a colour-table entry); mode 1 blends neighbouring pixels
+ * and leaves the page Rgb24. Progress: one stage per page (two for
+ * TVX_Filter_Deskew). Pages with an open device context are skipped.
+ * Failures: TVX_INVALID_ARGUMENT for an angle or mode out of range (checked
+ * before the sync callback is called), an unknown handle or a page index
+ * at or above the page count; TVX_BUSY when the sync callback refuses;
+ * TVX_FAILED_GENERIC for a page that cannot be obtained or holds no pixels,
+ * or when no page is selected; TVX_OUT_OF_MEMORY; TVX_CANCELLED. A failed
+ * page is left unchanged; pages done before it keep their new content. */
+
+/* Shifts the rows (direction other than 0: the page grows wider) or the
+ * columns (direction 0: it grows taller) by tan(angle) pixels per row or
+ * column; angle -45000 to 45000, mode 0 or 1. A row y moves right by
+ * y x tan(angle) for a positive angle, (height - 1 - y) x |tan(angle)| for
+ * a negative one. */
+TVX_API TVX_RESULT TVX_CALL TVX_Shear(TVX_IMAGE image, int32_t page, int32_t angle, int32_t direction,
+                                      uint32_t colour, int32_t mode);
+/* Rotates by any angle (a quarter turn and three shears); the page becomes
+ * the rotated picture's bounding box. mode 0 or 1. A rotation by a whole
+ * number of turns, or by a residual too small to move a pixel, copies the
+ * page in its own format in mode 1 as well (except that mode 0 gives Mono1
+ * pages as Palette8). */
+TVX_API TVX_RESULT TVX_CALL TVX_FreeRotate(TVX_IMAGE image, int32_t page, int32_t angle, uint32_t colour,
+                                           int32_t mode);
+/* Measures the slant of the text lines of each page (within 31 degrees, to
+ * 1/64 degree) and rotates the page back smoothly (mode 1: the page becomes
+ * Rgb24). A page without a measurable slant is left unchanged. */
+TVX_API TVX_RESULT TVX_CALL TVX_Filter_Deskew(TVX_IMAGE image, int32_t page, uint32_t colour);
+/* The angle in degrees by which the text lines of one page (0 to count - 1)
+ * rise to the right, as TVX_Filter_Deskew measures it, into *degrees; the
+ * page is not changed. TVX_INVALID_ARGUMENT also for a null pointer,
+ * TVX_PAGE_IN_USE for a page with an open device context. */
+TVX_API TVX_RESULT TVX_CALL TVX_MeasureSkew(TVX_IMAGE image, int32_t page, double* degrees);
 
 /* ---- Tone adjustments -------------------------------------------------- */
 
