@@ -60,7 +60,7 @@ const TableColour kColoured(0x10, 0x80, 0xF0);
 struct Size {
     std::int32_t width, height;
 };
-const Size kSizes[] = {{1, 1}, {1, 6}, {6, 1}, {2, 1}, {5, 3}, {13, 9}, {17, 24}, {33, 12}};
+const Size kSizes[] = {{1, 1}, {1, 6}, {6, 1}, {2, 1}, {5, 3}, {13, 9}, {17, 24}, {33, 12}, {130, 5}};
 const char* const kFormatNames[] = {"Mono1", "Gray8", "Palette8", "Rgb24"};
 
 // The format a whole-pixel shear (or rotation that sheared) delivers.

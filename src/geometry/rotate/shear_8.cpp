@@ -51,7 +51,7 @@ ResultCode Shear8(const Page& source, Page& destination, double factor, TableCol
     }
     BackgroundRow row;
     ColumnMoves moves;
-    if (!row.Prepare8(background.value, 1) ||
+    if (!row.Prepare8(background.value, width) ||
         (!horizontal && !moves.PlanWhole(factor, span, source.Width()))) {
         ClearPage(destination);
         return OutOfMemory;
@@ -62,8 +62,9 @@ ResultCode Shear8(const Page& source, Page& destination, double factor, TableCol
         destination.colours[background.value] = ColourEntry{colour.Blue(), colour.Green(), colour.Red(), 0};
         destination.header.clrUsed = source.header.clrUsed + 1;
     }
+    LineBuffer<std::uint8_t> unused;  // out of place: no row buffer
     const bool done = horizontal ? WholeRows(AreaOf(source), AreaOf(destination), factor, row, 1, progress, context)
-                                 : WholeColumns(AreaOf(source), AreaOf(destination), moves, row, 1, progress, context);
+                                 : WholeColumns(AreaOf(source), AreaOf(destination), moves, row, 1, unused, progress, context);
     if (!done) {
         ClearPage(destination);
         return Cancelled;

@@ -31,14 +31,6 @@ inline __m128i Blend128(__m128i c, __m128i p, __m128i wLow, __m128i wHigh) {
     return _mm_packus_epi16(low, high);
 }
 
-inline void CopyBytes(std::uint8_t* out, const std::uint8_t* in, std::size_t bytes) {
-    if (bytes >= 32) {
-        std::memcpy(out, in, bytes);
-        return;
-    }
-    for (std::size_t i = 0; i < bytes; ++i) out[i] = in[i];
-}
-
 }  // namespace
 
 bool BackgroundRow::Prepare24(TableColour colour, std::int32_t pixels) {
@@ -93,7 +85,7 @@ bool ColumnMoves::PlanWhole(double factor, const ShearSpan& span, std::int32_t c
 bool ColumnMoves::PlanSmooth(double factor, const ShearSpan& span, std::int32_t columns) {
     runCount_ = 0;
     if (!runs_.Allocate(static_cast<std::uint64_t>(columns)) ||
-        !weights_.Allocate(static_cast<std::uint64_t>(columns) * 3))
+        !weights_.Allocate(static_cast<std::uint64_t>(columns) * 3 + 16))
         return false;
     for (std::int32_t x = 0; x < columns; ++x) {
         const SmoothShift s = SmoothShiftOf(factor, span, x);
@@ -104,18 +96,6 @@ bool ColumnMoves::PlanSmooth(double factor, const ShearSpan& span, std::int32_t 
         weights_[3 * static_cast<std::size_t>(x) + 2] = w;
     }
     return true;
-}
-
-void ScatterRow(const std::uint8_t* row, const ColumnMoves& moves, std::int32_t bytesPerPixel, const PixelArea& to,
-                std::int32_t y, std::int32_t rowLimit) {
-    const ColumnMoves::Run* run = moves.Runs();
-    const std::size_t bpp = static_cast<std::size_t>(bytesPerPixel);
-    for (std::int32_t i = 0; i < moves.RunCount(); ++i, ++run) {
-        const std::int32_t target = y + run->shift;
-        if (target >= rowLimit) continue;
-        const std::size_t at = bpp * static_cast<std::size_t>(run->first);
-        CopyBytes(to.Row(target) + at, row + at, bpp * static_cast<std::size_t>(run->end - run->first));
-    }
 }
 
 void BlendShiftedRow24(const std::uint8_t* in, std::int32_t width, std::uint8_t* out, std::uint32_t weight,
@@ -133,16 +113,6 @@ void BlendShiftedRow24(const std::uint8_t* in, std::int32_t width, std::uint8_t*
     for (int ch = 0; ch < 3; ++ch) out[bytes + ch] = Blend(background[ch], in[bytes - 3 + ch], weight);
 }
 
-void BlendRows24(const std::uint8_t* current, const std::uint8_t* previous, const std::uint16_t* weights,
-                 std::size_t bytes, std::uint8_t* out) {
-    std::size_t b = 0;
-    for (; b + 16 <= bytes; b += 16) {
-        const __m128i wLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + b));
-        const __m128i wHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + b + 8));
-        Store(out + b, Blend128(Load(current + b), Load(previous + b), wLow, wHigh));
-    }
-    for (; b < bytes; ++b) out[b] = Blend(current[b], previous[b], weights[b]);
-}
 
 namespace {
 
@@ -154,16 +124,49 @@ void FillBackground(const BackgroundRow& background, std::uint8_t* out, std::int
     }
 }
 
-}  // namespace
-
-bool FillRows24(const PixelArea& area, const BackgroundRow& background, ProgressFunction progress, void* context) {
-    if (!progress(1, static_cast<std::uint32_t>(area.height), context)) return false;
-    for (std::int32_t r = 0; r < area.height; ++r) {
-        background.Fill24(area.Row(r), area.width);
-        if (!progress(2, static_cast<std::uint32_t>(r + 1), context)) return false;
+// Bytes [begin, end) of a row from `in` to `out`. Runs shorter than 16
+// bytes are copied as 16 bytes when the row has room: the bytes beyond the
+// run belong to the next runs, which are written after this one.
+inline void CopyRun(std::uint8_t* out, const std::uint8_t* in, std::size_t begin, std::size_t end,
+                    std::size_t rowBytes) {
+    if (begin + 16 > rowBytes) {
+        for (std::size_t b = begin; b < end; ++b) out[b] = in[b];
+        return;
     }
-    return progress(3, static_cast<std::uint32_t>(area.height), context) != 0;
+    if (end - begin <= 16) {
+        Store(out + begin, Load(in + begin));
+        return;
+    }
+    std::size_t b = begin;
+    for (; b + 16 < end; b += 16) Store(out + b, Load(in + b));
+    Store(out + end - 16, Load(in + end - 16));
 }
+
+// The smooth blend of bytes [begin, end): current with previous at the
+// per-byte weights, with the same room rule as CopyRun.
+inline void BlendRun(std::uint8_t* out, const std::uint8_t* current, const std::uint8_t* previous,
+                     const std::uint16_t* weights, std::size_t begin, std::size_t end, std::size_t rowBytes) {
+    if (begin + 16 > rowBytes) {
+        for (std::size_t b = begin; b < end; ++b) out[b] = Blend(current[b], previous[b], weights[b]);
+        return;
+    }
+    const auto block = [&](std::size_t b) {
+        const __m128i wLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + b));
+        const __m128i wHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + b + 8));
+        Store(out + b, Blend128(Load(current + b), Load(previous + b), wLow, wHigh));
+    };
+    if (end - begin <= 16) {
+        block(begin);
+        return;
+    }
+    std::size_t b = begin;
+    for (; b + 16 < end; b += 16) block(b);
+    block(end - 16);
+}
+
+constexpr std::int32_t kAhead = 6;
+
+}  // namespace
 
 bool WholeRows(const PixelArea& from, const PixelArea& to, double factor, const BackgroundRow& background,
                std::int32_t bytesPerPixel, ProgressFunction progress, void* context) {
@@ -174,8 +177,10 @@ bool WholeRows(const PixelArea& from, const PixelArea& to, double factor, const 
     for (std::int32_t y = 0; y < rows; ++y) {
         const std::int32_t shift = WholeShift(factor, span, y);
         std::uint8_t* out = to.Row(y);
+        // In place the row moves right within itself, then the background
+        // goes in front of it.
+        std::memmove(out + bpp * static_cast<std::size_t>(shift), from.Row(y), bpp * static_cast<std::size_t>(from.width));
         FillBackground(background, out, shift, bytesPerPixel);
-        std::memcpy(out + bpp * static_cast<std::size_t>(shift), from.Row(y), bpp * static_cast<std::size_t>(from.width));
         const std::int32_t end = shift + from.width;
         FillBackground(background, out + bpp * static_cast<std::size_t>(end), to.width - end, bytesPerPixel);
         if (!progress(2, static_cast<std::uint32_t>(y + 1), context)) return false;
@@ -184,24 +189,36 @@ bool WholeRows(const PixelArea& from, const PixelArea& to, double factor, const 
 }
 
 bool WholeColumns(const PixelArea& from, const PixelArea& to, const ColumnMoves& moves,
-                  const BackgroundRow& background, std::int32_t bytesPerPixel, ProgressFunction progress,
-                  void* context) {
-    const std::uint32_t total = static_cast<std::uint32_t>(to.height) + static_cast<std::uint32_t>(from.height);
-    if (!progress(1, total, context)) return false;
-    for (std::int32_t r = 0; r < to.height; ++r) {
-        FillBackground(background, to.Row(r), to.width, bytesPerPixel);
-        if (!progress(2, static_cast<std::uint32_t>(r + 1), context)) return false;
+                  const BackgroundRow& background, std::int32_t bytesPerPixel, LineBuffer<std::uint8_t>& rowBuffer,
+                  ProgressFunction progress, void* context) {
+    const bool inPlace = from.bits == to.bits;
+    const std::uint32_t rows = static_cast<std::uint32_t>(to.height);
+    if (!progress(1, rows, context)) return false;
+    const std::size_t bpp = static_cast<std::size_t>(bytesPerPixel);
+    const std::size_t rowBytes = bpp * static_cast<std::size_t>(from.width);
+    // From the bottom up, as SmoothColumns.
+    for (std::int32_t r = to.height - 1; r >= 0; --r) {
+        // Row r of column x is row r - shift of the picture, or background.
+        // Each run reads another row; the row it reads kAhead rows later is
+        // fetched now, as no hardware prefetcher follows such a staircase.
+        std::uint8_t* out = inPlace ? rowBuffer.data() : to.Row(r);
+        const ColumnMoves::Run* run = moves.Runs();
+        for (std::int32_t i = 0; i < moves.RunCount(); ++i, ++run) {
+            const std::int32_t y = r - run->shift;
+            const std::size_t begin = bpp * static_cast<std::size_t>(run->first);
+            if (y - kAhead >= 0 && y - kAhead < from.height)
+                _mm_prefetch(reinterpret_cast<const char*>(from.Row(y - kAhead) + begin), _MM_HINT_T0);
+            const std::uint8_t* in = y >= 0 && y < from.height ? from.Row(y) : background.Pixel();
+            CopyRun(out, in, begin, bpp * static_cast<std::size_t>(run->end), rowBytes);
+        }
+        if (inPlace) std::memcpy(to.Row(r), out, rowBytes);
+        if (!progress(2, rows - static_cast<std::uint32_t>(r), context)) return false;
     }
-    for (std::int32_t y = 0; y < from.height; ++y) {
-        ScatterRow(from.Row(y), moves, bytesPerPixel, to, y, to.height);
-        if (!progress(2, static_cast<std::uint32_t>(to.height) + static_cast<std::uint32_t>(y + 1), context))
-            return false;
-    }
-    return progress(3, total, context) != 0;
+    return progress(3, rows, context) != 0;
 }
 
 bool SmoothRows(const PixelArea& from, const PixelArea& to, double factor, const BackgroundRow& background,
-                bool fillRight, LineBuffer<std::uint8_t>& rowBuffer, ProgressFunction progress, void* context) {
+                LineBuffer<std::uint8_t>& rowBuffer, ProgressFunction progress, void* context) {
     const bool inPlace = from.bits == to.bits;
     const std::int32_t rows = from.height;
     const ShearSpan span = ShearExtent(factor, rows);
@@ -216,11 +233,9 @@ bool SmoothRows(const PixelArea& from, const PixelArea& to, double factor, const
             in = rowBuffer.data();
         }
         BlendShiftedRow24(in, from.width, out + 3 * static_cast<std::size_t>(s.whole), s.weight, background.Pixel());
-        if (inPlace || fillRight) background.Fill24(out, s.whole);
-        if (fillRight) {
-            const std::int32_t end = s.whole + from.width + (s.weight ? 1 : 0);
-            background.Fill24(out + 3 * static_cast<std::size_t>(end), to.width - end);
-        }
+        background.Fill24(out, s.whole);
+        const std::int32_t end = s.whole + from.width + (s.weight ? 1 : 0);
+        background.Fill24(out + 3 * static_cast<std::size_t>(end), to.width - end);
         if (!progress(2, static_cast<std::uint32_t>(y + 1), context)) return false;
     }
     return progress(3, static_cast<std::uint32_t>(rows), context) != 0;
@@ -230,28 +245,32 @@ bool SmoothColumns(const PixelArea& from, const PixelArea& to, const ColumnMoves
                    const BackgroundRow& background, LineBuffer<std::uint8_t>& rowBuffer, ProgressFunction progress,
                    void* context) {
     const bool inPlace = from.bits == to.bits;
-    const std::int32_t rows = from.height;
-    if (!progress(1, static_cast<std::uint32_t>(rows) + 1, context)) return false;
+    const std::uint32_t rows = static_cast<std::uint32_t>(to.height);
+    if (!progress(1, rows, context)) return false;
     const std::size_t rowBytes = static_cast<std::size_t>(from.width) * 3;
     const std::uint8_t* backgroundRow = background.Pixel();
-    std::uint8_t* blended = rowBuffer.data();
-    // From the bottom up: row y lands on rows y and below, so in place the
-    // rows still to be read are never overwritten first.
-    for (std::int32_t y = rows; y >= 0; --y) {
-        const std::uint8_t* current = y < rows ? from.Row(y) : backgroundRow;
-        const std::uint8_t* previous = y > 0 ? from.Row(y - 1) : backgroundRow;
-        BlendRows24(current, previous, moves.ByteWeights(), rowBytes, blended);
-        ScatterRow(blended, moves, 3, to, y, to.height);
-        if (!progress(2, static_cast<std::uint32_t>(rows - y + 1), context)) return false;
-    }
-    if (inPlace) {
-        // The pixels a column leaves at its top become background.
+    const auto pictureRow = [&](std::int32_t y) { return y >= 0 && y < from.height ? from.Row(y) : backgroundRow; };
+    // From the bottom up: row r reads rows r and above, so in place the rows
+    // still to be read are never overwritten first; in place each row is
+    // built in the row buffer, then copied.
+    for (std::int32_t r = to.height - 1; r >= 0; --r) {
+        // Row r of column x blends rows r - shift and r - shift - 1 of the
+        // picture (background outside it); the row a run reads kAhead rows
+        // later (further up) is fetched now.
+        std::uint8_t* out = inPlace ? rowBuffer.data() : to.Row(r);
         const ColumnMoves::Run* run = moves.Runs();
-        for (std::int32_t i = 0; i < moves.RunCount(); ++i, ++run)
-            for (std::int32_t r = 0; r < run->shift; ++r)
-                background.Fill24(to.Row(r) + 3 * static_cast<std::size_t>(run->first), run->end - run->first);
+        for (std::int32_t i = 0; i < moves.RunCount(); ++i, ++run) {
+            const std::int32_t y = r - run->shift;
+            const std::size_t begin = 3 * static_cast<std::size_t>(run->first);
+            if (y - 1 - kAhead >= 0 && y - 1 - kAhead < from.height)
+                _mm_prefetch(reinterpret_cast<const char*>(from.Row(y - 1 - kAhead) + begin), _MM_HINT_T0);
+            BlendRun(out, pictureRow(y), pictureRow(y - 1), moves.ByteWeights(), begin,
+                     3 * static_cast<std::size_t>(run->end), rowBytes);
+        }
+        if (inPlace) std::memcpy(to.Row(r), out, rowBytes);
+        if (!progress(2, rows - static_cast<std::uint32_t>(r), context)) return false;
     }
-    return progress(3, static_cast<std::uint32_t>(rows) + 1, context) != 0;
+    return progress(3, rows, context) != 0;
 }
 
 }  // namespace tvx

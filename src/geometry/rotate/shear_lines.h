@@ -90,12 +90,6 @@ private:
     std::int32_t runCount_ = 0;
 };
 
-// Copies one row of `bytesPerPixel`-byte pixels into the destination: the
-// pixels of each run to row `y + shift` of the destination. Runs that would
-// land at or below `rowLimit` are left out.
-void ScatterRow(const std::uint8_t* row, const ColumnMoves& moves, std::int32_t bytesPerPixel, const PixelArea& to,
-                std::int32_t y, std::int32_t rowLimit);
-
 // Smooth horizontal move of one Rgb24 line: out pixel j (j = 0 .. width, at
 // out + 3 j) is the blend of in pixel j with in pixel j - 1, the background
 // standing in before and after the line. With weight 0 the `width` pixels
@@ -103,41 +97,24 @@ void ScatterRow(const std::uint8_t* row, const ColumnMoves& moves, std::int32_t 
 void BlendShiftedRow24(const std::uint8_t* in, std::int32_t width, std::uint8_t* out, std::uint32_t weight,
                        const std::uint8_t* background);
 
-// Smooth vertical step over `bytes` bytes of Rgb24 pixels: out[b] is the
-// blend of current[b] with previous[b] (the pixel above) at weights[b].
-void BlendRows24(const std::uint8_t* current, const std::uint8_t* previous, const std::uint16_t* weights,
-                 std::size_t bytes, std::uint8_t* out);
-
-// Every row of the area becomes background (Rgb24); progress over the rows.
-bool FillRows24(const PixelArea& area, const BackgroundRow& background, ProgressFunction progress, void* context);
-
-// The whole-pixel shears of 8-bit (bytesPerPixel 1) and Rgb24 (3) pictures
-// from `from` into `to`, which is from.width + extent wide (rows) or
-// from.height + extent high (columns). Rows: each destination row is
-// background, the source row, background; progress over the rows. Columns:
-// every destination row is filled with the background, then each source row
-// is scattered down the column moves; progress over the destination rows
-// plus the source rows. False when the host cancelled.
+// The shears. `from` holds the picture; `to` is the area of the sheared
+// picture, its top-left at the picture's: from.width + extent wide (rows
+// move) or from.height + extent high (columns move). Every pixel of `to` is
+// written: the picture's pixels where they land, the background elsewhere.
+// When from.bits equals to.bits the shears work in place (rows move within
+// themselves; columns go from the bottom row up, each row built in the row
+// buffer). The background row holds at least to.width pixels; the row
+// buffer a row of to.width pixels. Progress: phase 1 with the number of
+// rows written, one step per row, phase 3; false when the host cancelled.
 bool WholeRows(const PixelArea& from, const PixelArea& to, double factor, const BackgroundRow& background,
                std::int32_t bytesPerPixel, ProgressFunction progress, void* context);
+// `moves`: PlanWhole with the factor and ShearExtent (factor, from.width).
 bool WholeColumns(const PixelArea& from, const PixelArea& to, const ColumnMoves& moves,
-                  const BackgroundRow& background, std::int32_t bytesPerPixel, ProgressFunction progress,
-                  void* context);
-
-// The smooth shears over Rgb24 pixels, out of place or in place. `from`
-// holds the picture (from.width x from.height); `to` is the area the sheared
-// picture fills, its top-left at the picture's. When from.bits equals
-// to.bits the move happens in place and the pixels the picture leaves are
-// set to the background; otherwise `to` already holds the background
-// wherever the picture does not land (fillRight false) or the rows are
-// completed with it (fillRight true, rows only). Progress: phase 1 with the
-// number of lines (rows, or source rows plus one), one step per line,
-// phase 3; false when the host cancelled. The row buffer holds a row of
-// the picture.
+                  const BackgroundRow& background, std::int32_t bytesPerPixel, LineBuffer<std::uint8_t>& rowBuffer,
+                  ProgressFunction progress, void* context);
 bool SmoothRows(const PixelArea& from, const PixelArea& to, double factor, const BackgroundRow& background,
-                bool fillRight, LineBuffer<std::uint8_t>& rowBuffer, ProgressFunction progress, void* context);
-// `moves` are the smooth moves of the picture's columns (PlanSmooth with
-// the factor and ShearExtent (factor, from.width)).
+                LineBuffer<std::uint8_t>& rowBuffer, ProgressFunction progress, void* context);
+// `moves`: PlanSmooth with the factor and ShearExtent (factor, from.width).
 bool SmoothColumns(const PixelArea& from, const PixelArea& to, const ColumnMoves& moves,
                    const BackgroundRow& background, LineBuffer<std::uint8_t>& rowBuffer, ProgressFunction progress,
                    void* context);

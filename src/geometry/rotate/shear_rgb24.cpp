@@ -21,8 +21,9 @@ ResultCode ShearRgb24(const Page& source, Page& destination, double factor, Tabl
     }
     const ResultCode prepared = PrepareDestination(source, destination, width, height);
     if (prepared != kOk) return prepared;
+    LineBuffer<std::uint8_t> unused;  // out of place: no row buffer
     const bool done = horizontal ? WholeRows(AreaOf(source), AreaOf(destination), factor, row, 3, progress, context)
-                                 : WholeColumns(AreaOf(source), AreaOf(destination), moves, row, 3, progress, context);
+                                 : WholeColumns(AreaOf(source), AreaOf(destination), moves, row, 3, unused, progress, context);
     if (!done) {
         ClearPage(destination);
         return Cancelled;

@@ -27,21 +27,11 @@ ResultCode ShearSmoothRgb24(const Page& source, Page& destination, double factor
     }
     ResultCode result = PrepareDestination(source, destination, width, height);
     if (result != kOk) return result;
-    if (horizontal) {
-        result = SmoothRows(AreaOf(source), AreaOf(destination), factor, row, true, rowBuffer, progress, context)
-                     ? kOk
-                     : Cancelled;
-    } else {
-        // The destination is background first; then the columns move in.
-        ProgressMeter steps(progress, context);
-        result = steps.Start(nullptr, 2) && FillRows24(AreaOf(destination), row, &StageCallback, &steps) &&
-                         steps.Advance(1) &&
-                         SmoothColumns(AreaOf(source), AreaOf(destination), moves, row, rowBuffer, &StageCallback,
-                                       &steps)
-                     ? kOk
-                     : Cancelled;
-        steps.Finish(result == kOk);
-    }
+    const bool done = horizontal ? SmoothRows(AreaOf(source), AreaOf(destination), factor, row, rowBuffer, progress,
+                                              context)
+                                 : SmoothColumns(AreaOf(source), AreaOf(destination), moves, row, rowBuffer, progress,
+                                                 context);
+    if (!done) result = Cancelled;
     if (result != kOk) ClearPage(destination);
     return result;
 }
