@@ -211,6 +211,29 @@ TEST(WritingBmp, PagesOfTheirOwnDepthAreWrittenAsTheyAre) {
     }
 }
 
+// A table whose reserved bytes are not 0 (as some files have them) is
+// written with reserved bytes of 0.
+TEST(WritingBmp, ColourTablesAreWrittenWithReservedBytesOfZero) {
+    BmpRecipe recipe;
+    recipe.width = 3;
+    recipe.height = 2;
+    recipe.bitCount = 8;
+    recipe.coloursUsed = 4;
+    recipe.palette = TestPalette(4);
+    for (size_t i = 3; i < recipe.palette.size(); i += 4) recipe.palette[i] = 0xFF;
+    recipe.pixels = StoreRows({{0, 1, 2}, {3, 2, 1}});
+    const std::vector<uint8_t> input = BuildBmp(recipe);
+    ImageGuard image(TVX(TVX_ReadImageFromMemory)(input.data(), static_cast<int32_t>(input.size()), nullptr, 0));
+    ASSERT_EQ(kOk, SaveAs(image.image, 0, TVX_FORMAT_BMP, 8, 0, 0));
+    TempFolder folder;
+    const std::string path = folder.PathOf("table.bmp");
+    ASSERT_EQ(kOk, TVX(TVX_AppendPageToFile)(image.image, 0, path.c_str(), 0));
+    // Entry i of the test palette: blue i, green 255 - i, red 3 i.
+    std::vector<uint32_t> table;
+    for (uint32_t i = 0; i < 4; ++i) table.push_back(i | (255 - i) << 8 | (3 * i) << 16);
+    EXPECT_EQ(ExpectedBmp(3, 2, 8, table, {{0, 1, 2}, {3, 2, 1}}), FileBytes(path));
+}
+
 // A longer old file is cut after the new page.
 TEST(WritingBmp, ReplacingALongerFileCutsItAfterThePage) {
     TempFolder folder;
@@ -320,8 +343,11 @@ TEST(WritingPages, AppendInsertDeleteAndMoveInATestFile) {
     ProgressRecorder progress;
     EXPECT_EQ(3, TVX(TVX_DeletePageFromFile)(path.c_str(), 1, &ProgressRecorder::Callback, UserValue(&progress)));
     EXPECT_EQ((std::vector<int>{30, 20, 30}), PageSeeds(path));
+    // One operation from phase 1 to phase 3: finding the file's format
+    // reports nothing.
     ASSERT_FALSE(progress.calls.empty());
     EXPECT_EQ(1, progress.calls.front().first);
+    EXPECT_EQ(1u, progress.Count(1));
     EXPECT_EQ(3, progress.calls.back().first);
     EXPECT_EQ(kOk, TVX(TVX_MovePageInFile)(path.c_str(), 0, 2, nullptr, 0));
     EXPECT_EQ((std::vector<int>{20, 30, 30}), PageSeeds(path));

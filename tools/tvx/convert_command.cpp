@@ -174,7 +174,8 @@ int ParseOptions(int argc, char** argv, ConvertOptions& options) {
 }
 
 // The depth a page is written with when --bpp does not say, and whether it
-// is a grey page: from its colour table, as the host sees it.
+// is an 8-bit page of grey colours only (written as grey levels, which keeps
+// every colour): from its colour table, as the host sees it.
 int32_t OwnDepth(TVX_IMAGE image, int32_t page, bool* grey) {
     std::vector<uint32_t> table(256);
     int32_t count = 256;
@@ -182,9 +183,12 @@ int32_t OwnDepth(TVX_IMAGE image, int32_t page, bool* grey) {
     if (TVX_FAILED(TVX_GetPalette(image, page, table.data(), &count))) return 24;
     if (count == 0) return 24;
     if (count == 2) return 1;
-    bool ramp = count == 256;
-    for (int32_t i = 0; ramp && i < 256; ++i) ramp = table[static_cast<size_t>(i)] == static_cast<uint32_t>(i) * 0x010101u;
-    *grey = ramp;
+    bool grey8 = count == 256;
+    for (int32_t i = 0; grey8 && i < 256; ++i) {
+        const uint32_t c = table[static_cast<size_t>(i)];
+        grey8 = (c & 0xFF) == ((c >> 8) & 0xFF) && (c & 0xFF) == ((c >> 16) & 0xFF);
+    }
+    *grey = grey8;
     return 8;
 }
 
