@@ -291,6 +291,25 @@ TEST(FileReplacementServices, RenamesWithAndWithoutReplacing) {
     EXPECT_FALSE(platform::FileWritable(folder.Folder().c_str()));
 }
 
+// A target held open by a reader (as an image read on demand holds its
+// file) is replaced all the same; the reader keeps the old bytes, and no
+// other file is left once it closes.
+TEST(FileReplacementServices, AFileHeldByAReaderIsReplaced) {
+    tvxtest::TempFolder folder;
+    const std::string target = folder.Write("target", std::string("old bytes"));
+    const std::string replacement = folder.Write("new", std::string("new"));
+    void* reader = platform::OpenDiskFile(target.c_str(), platform::FileDisposition::OpenExisting, false, nullptr);
+    ASSERT_NE(nullptr, reader);
+    EXPECT_TRUE(platform::FileWritable(target.c_str()));
+    EXPECT_EQ(platform::RenameResult::Done, platform::RenameReplacing(replacement.c_str(), target.c_str()));
+    char old[9] = {};
+    EXPECT_EQ(9, platform::ReadDiskFile(reader, 0, old, 9));
+    EXPECT_EQ("old bytes", std::string(old, 9));
+    platform::CloseDiskFile(reader);
+    EXPECT_EQ("new", Text(target));
+    EXPECT_EQ((std::set<std::string>{"target"}), Names(folder));
+}
+
 #ifndef _WIN32
 TEST(FileReplacementServices, LinksAreFollowedToTheFinalTarget) {
     tvxtest::TempFolder folder;
