@@ -23,5 +23,5 @@ echo
 out=$build/out
 mkdir -p "$out"
 rm -f "$out/edited.bmp"
-tvx convert samples/rgb24.bmp "$out/edited.bmp" --rotate 90 --flip h --crop 4,4,40,30 --gray --bpp 8
+tvx convert samples/rgb24.bmp "$out/edited.bmp" --rotate 90 --flip h --crop 4,4,40,30 --bpp 8 --dither
 tvx info "$out/edited.bmp"

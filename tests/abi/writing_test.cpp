@@ -246,6 +246,77 @@ TEST(WritingBmp, ReplacingALongerFileCutsItAfterThePage) {
     EXPECT_EQ((std::set<std::string>{"long.bmp"}), Names(folder));
 }
 
+// Colour reductions: the file reads back with every pixel's colour, its
+// table holds the colours in use and nothing of the page's memory.
+TEST(WritingBmp, ReducedPagesKeepTheirColours) {
+    struct Case {
+        uint32_t pixelFormat;
+        int32_t bits;
+        uint32_t paletteColours;  // of the source, when it is a Palette8 page
+    } cases[] = {{0, 8, 0}, {1, 8, 0}, {3, 8, 0}, {2, 1, 2}, {3, 1, 0}};
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(FormatName(c.pixelFormat)) + " to " + std::to_string(c.bits) + " bits");
+        TestPage source = SourcePage(c.pixelFormat);
+        // Grey levels in steps of 4, as the colour page's channels.
+        if (c.pixelFormat == 1)
+            for (uint8_t& byte : source.rows) byte &= 0xFC;
+        if (c.bits == 1) {
+            // Two colours only, so that one bit can show them.
+            if (c.pixelFormat == 2) {
+                for (uint8_t& byte : source.rows) byte &= 1;
+                source.colours.resize(c.paletteColours);
+            } else {
+                for (uint32_t y = 0; y < source.height; ++y)
+                    for (uint32_t x = 0; x < source.width; ++x)
+                        for (uint32_t i = 0; i < 3; ++i)
+                            source.rows[y * TestStride(3, source.width) + 3 * x + i] =
+                                (x + y) % 2 ? static_cast<uint8_t>(0xFC - 0x40 * i) : static_cast<uint8_t>(0x10 + 8 * i);
+            }
+        }
+        ImageGuard image(ImageOf({source}));
+        ASSERT_EQ(kOk, SaveAs(image.image, 0, TVX_FORMAT_BMP, c.bits, 0, 0));
+        const std::string path = folder.PathOf("reduced.bmp");
+        ASSERT_EQ(kOk, TVX(TVX_AppendPageToFile)(image.image, 0, path.c_str(), 1));
+        const std::vector<uint8_t> file = FileBytes(path);
+        ASSERT_GE(file.size(), 54u);
+        EXPECT_EQ(c.bits, file[28]);
+        const uint32_t used = GetU32(file, 46);
+        EXPECT_LE(used, c.bits == 1 ? 2u : 256u);
+        std::set<uint32_t> distinct;
+        for (uint32_t y = 0; y < source.height; ++y)
+            for (uint32_t x = 0; x < source.width; ++x) distinct.insert(ColourAt(source, x, y));
+        EXPECT_EQ(distinct.size(), used);
+        for (uint32_t i = 0; i < used; ++i) EXPECT_EQ(0, file[54 + 4 * i + 3]) << "reserved byte of entry " << i;
+        ImageGuard back(TVX(TVX_ReadImageFromFile)(path.c_str(), nullptr, 0));
+        ASSERT_FALSE(TVX_FAILED(back.image));
+        for (uint32_t y = 0; y < source.height; ++y)
+            for (uint32_t x = 0; x < source.width; ++x)
+                ASSERT_EQ(TVX(TVX_GetPixel)(image.image, 0, x, y), TVX(TVX_GetPixel)(back.image, 0, x, y))
+                    << x << "," << y;
+    }
+}
+
+// 'GRAY' 1 and 'BPP ' 1 on a colour page: the black-and-white reduction,
+// dark pixels index 0 (black), light ones index 1 (white).
+TEST(WritingBmp, ColourPageToBlackAndWhite) {
+    TestPage source = MakeTestPage(3, 9, 2);
+    const uint8_t darkBlue[3] = {0x80, 0x10, 0x10}, lightYellow[3] = {0x40, 0xF0, 0xF0};
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 9; ++x)
+            std::memcpy(&source.rows[y * TestStride(3, 9) + 3 * x], (x + y) % 3 ? lightYellow : darkBlue, 3);
+    ImageGuard image(ImageOf({source}));
+    ASSERT_EQ(kOk, SaveAs(image.image, 0, TVX_FORMAT_BMP, 1, 1, 0));
+    TempFolder folder;
+    const std::string path = folder.PathOf("bw.bmp");
+    ASSERT_EQ(kOk, TVX(TVX_AppendPageToFile)(image.image, 0, path.c_str(), 0));
+    std::vector<std::vector<uint8_t>> rows(2, std::vector<uint8_t>(2, 0));
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 9; ++x)
+            if ((x + y) % 3) rows[y][x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    EXPECT_EQ(ExpectedBmp(9, 2, 1, {0x000000u, 0xFFFFFFu}, rows), FileBytes(path));
+}
+
 // ---- Setters ---------------------------------------------------------------------
 
 TEST(WritingSettings, EveryPageOfAnImageReadOnDemandIsDecodedAndSet) {
@@ -500,36 +571,49 @@ TEST(WritingSafely, AFileHeldByAnotherProgramIsNotReplaced) {
     EXPECT_EQ((std::set<std::string>{"held.bmp"}), Names(folder));
 }
 
-// A cancel at each progress call of a BMP write in turn (the preparation
-// converts and the encoder writes): every one is obeyed, the host sees
-// phase 4 last, the old file stays as it was.
+// A cancel at each progress call of a BMP write in turn, through the
+// conversion to 24 bits and through the reduction to 8 bits with error
+// diffusion: every one is obeyed, the host sees phase 4 last, the old file
+// stays as it was. Uncancelled, no position passes the total.
 TEST(WritingSafely, ACancelAtAnyProgressCallLeavesTheOldFile) {
+    struct Case {
+        const char* what;
+        uint32_t pixelFormat;
+        int32_t bits;
+    } cases[] = {{"palette page to 24 bits", 2, 24}, {"colour page reduced to 8 bits", 3, 8}};
     TempFolder folder;
     const std::vector<uint8_t> oldBytes = ExpectedBmp(2, 1, 24, {}, {{1, 2, 3, 4, 5, 6}});
     const std::string path = folder.Write("old.bmp", oldBytes);
-    ImageGuard image(ImageOf({SourcePage(2)}));
-    ASSERT_EQ(kOk, SaveAs(image.image, 0, TVX_FORMAT_BMP, 24, 0, 0));
-    const std::string scratch = folder.PathOf("scratch.bmp");
-    ProgressRecorder full;
-    TVX(TVX_SetCallback)(image.image, &ProgressRecorder::Callback, UserValue(&full));
-    ASSERT_EQ(kOk, TVX(TVX_AppendPageToFile)(image.image, 0, scratch.c_str(), 0));
-    std::filesystem::remove(scratch);
-    ASSERT_GE(full.calls.size(), 6u);
-    EXPECT_EQ(3, full.calls.back().first);
-    for (size_t k = 0; k + 1 < full.calls.size(); ++k) {
-        SCOPED_TRACE("cancel at call " + std::to_string(k));
-        ASSERT_NE(3, full.calls[k].first);
-        ProgressRecorder progress;
-        progress.cancelAt = k;
-        TVX(TVX_SetCallback)(image.image, &ProgressRecorder::Callback, UserValue(&progress));
-        EXPECT_EQ(TVX_CANCELLED, TVX(TVX_AppendPageToFile)(image.image, 0, path.c_str(), 1));
-        ASSERT_FALSE(progress.calls.empty());
-        EXPECT_EQ(4, progress.calls.back().first);
-        EXPECT_EQ(1u, progress.Count(4));
-        EXPECT_EQ(oldBytes, FileBytes(path));
-        EXPECT_EQ((std::set<std::string>{"old.bmp"}), Names(folder));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageGuard image(ImageOf({SourcePage(c.pixelFormat)}));
+        ASSERT_EQ(kOk, SaveAs(image.image, 0, TVX_FORMAT_BMP, c.bits, 0, 1));
+        const std::string scratch = folder.PathOf("scratch.bmp");
+        ProgressRecorder full;
+        TVX(TVX_SetCallback)(image.image, &ProgressRecorder::Callback, UserValue(&full));
+        ASSERT_EQ(kOk, TVX(TVX_AppendPageToFile)(image.image, 0, scratch.c_str(), 0));
+        std::filesystem::remove(scratch);
+        ASSERT_GE(full.calls.size(), 6u);
+        EXPECT_EQ(1, full.calls.front().first);
+        EXPECT_EQ(3, full.calls.back().first);
+        EXPECT_EQ(full.calls.front().second, full.calls.back().second);
+        for (size_t i = 1; i < full.calls.size(); ++i)
+            EXPECT_LE(full.calls[i].second, full.calls.front().second) << "call " << i;
+        for (size_t k = 0; k + 1 < full.calls.size(); ++k) {
+            SCOPED_TRACE("cancel at call " + std::to_string(k));
+            ASSERT_NE(3, full.calls[k].first);
+            ProgressRecorder progress;
+            progress.cancelAt = k;
+            TVX(TVX_SetCallback)(image.image, &ProgressRecorder::Callback, UserValue(&progress));
+            EXPECT_EQ(TVX_CANCELLED, TVX(TVX_AppendPageToFile)(image.image, 0, path.c_str(), 1));
+            ASSERT_FALSE(progress.calls.empty());
+            EXPECT_EQ(4, progress.calls.back().first);
+            EXPECT_EQ(1u, progress.Count(4));
+            EXPECT_EQ(oldBytes, FileBytes(path));
+            EXPECT_EQ((std::set<std::string>{"old.bmp"}), Names(folder));
+        }
+        TVX(TVX_SetCallback)(image.image, nullptr, 0);
     }
-    TVX(TVX_SetCallback)(image.image, nullptr, 0);
 }
 
 #ifndef _WIN32

@@ -127,6 +127,45 @@ TEST(PreparePageForSaving, ShortcutsAndTheTwentyFourBitPath) {
     }
 }
 
+// Pages with more colours than the format holds go through the octree
+// reduction: a palette of at most that many colours, black and white for a
+// grey 1-bit target.
+TEST(PreparePageForSaving, ReductionPaths) {
+    struct Case {
+        const char* what;
+        std::int32_t source;
+        std::int32_t wanted;
+        std::uint32_t colours;
+        std::int32_t gray;
+        std::int32_t dither;
+    } cases[] = {
+        {"palette to fewer colours", kPalette8, kPalette8, 16, 0, 0},
+        {"colour page to a palette", kRgb24, kPalette8, 256, 0, 1},
+        {"colour page to two colours", kRgb24, kMono1, 2, 0, 0},
+        {"colour 1-bit page to black and white", kMono1, kMono1, 2, 1, 0},
+        {"grey page to black and white, dithered", kGray8, kMono1, 2, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Page source;
+        RandomPage(source, c.source, 37, 9, 21);
+        Page destination;
+        OuterMeter outer;
+        ASSERT_EQ(kOk, PreparePageForSaving(source, destination, c.wanted, c.colours, c.dither, c.gray,
+                                            &StageCallback, &outer.meter));
+        ASSERT_EQ(c.wanted, destination.format);
+        EXPECT_EQ(37, destination.Width());
+        EXPECT_EQ(9, destination.Height());
+        EXPECT_GE(destination.header.clrUsed, 1u);
+        EXPECT_LE(destination.header.clrUsed, c.colours);
+        EXPECT_EQ(outer.meter.unitsPerWeight, outer.meter.position);
+        if (c.gray && c.wanted == kMono1) {
+            EXPECT_EQ(0, destination.colours[0].red + destination.colours[0].green + destination.colours[0].blue);
+            EXPECT_EQ(3 * 255, destination.colours[1].red + destination.colours[1].green + destination.colours[1].blue);
+        }
+    }
+}
+
 // A refusal at any report of the preparation ends it with Cancelled.
 TEST(PreparePageForSaving, EveryReportCanCancel) {
     Page source;

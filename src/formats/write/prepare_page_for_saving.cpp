@@ -2,6 +2,7 @@
 
 #include "colour/convert/convert_page.h"
 #include "colour/gray_level.h"
+#include "colour/reduce/reduce_page_colors.h"
 #include "frame/progress_meter.h"
 
 namespace tvx {
@@ -28,6 +29,13 @@ void GreyPixels(Page& page) {
             p[0] = p[1] = p[2] = g;
         }
     }
+}
+
+// The colour count a reduction can produce: 2 to 256, and 2 for Mono1.
+std::int32_t ReductionCount(std::int32_t pixelFormat, std::uint32_t colourCount) {
+    if (pixelFormat == kMono1) return 2;
+    if (colourCount == 0 || colourCount > 256) return 256;
+    return colourCount < 2 ? 2 : static_cast<std::int32_t>(colourCount);
 }
 
 }  // namespace
@@ -66,10 +74,22 @@ ResultCode PreparePageForSaving(const Page& source, Page& destination, std::int3
     if (!stages.Advance(3)) return end(Cancelled);
     if (pixelFormat == kRgb24) return end(kOk);
 
-    // Fewer colours than the page has need the colour reduction, which
-    // is not part of the library yet.
-    static_cast<void>(dither);
-    return end(PixelFormatUnsupported);
+    // The octree reduction into a page of its own (black and white for a
+    // grey 1-bit page), then 1 bit per pixel for Mono1.
+    Page* reduced = new Page;
+    if (!reduced) return end(OutOfMemory);
+    result = ReducePageColors(destination, *reduced, ReductionCount(pixelFormat, colourCount), dither, gray, 1,
+                              &StageCallback, &stages);
+    if (result == kOk && !stages.Advance(4)) result = Cancelled;
+    if (result == kOk) {
+        if (pixelFormat == kMono1)
+            result = ConvertPage(*reduced, destination, kMono1, &StageCallback, &stages);
+        else
+            SwapPages(destination, *reduced);
+    }
+    delete reduced;
+    if (result == kOk && !stages.Advance(5)) result = Cancelled;
+    return end(result);
 }
 
 }  // namespace tvx
