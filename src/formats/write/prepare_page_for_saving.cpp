@@ -65,12 +65,18 @@ ResultCode PreparePageForSaving(const Page& source, Page& destination, std::int3
         return end(DuplicatePage(source, destination, &StageCallback, &stages));
 
     // The general path: 24-bit colour, grey when asked (for 24-bit output
-    // too), then the reduction to the colours the format can hold.
+    // too), then the reduction to the colours the format can hold. A 24-bit
+    // page that needs no grey levels is reduced as it is, without a copy.
+    const bool greyPixels = gray && (colourCount > 2 || pixelFormat == kRgb24);
+    const Page* colour = &source;
     if (!stages.Advance(1)) return end(Cancelled);
-    ResultCode result = ConvertPage(source, destination, kRgb24, &StageCallback, &stages);
-    if (result != kOk) return end(result);
+    if (source.format != kRgb24 || greyPixels) {
+        const ResultCode converted = ConvertPage(source, destination, kRgb24, &StageCallback, &stages);
+        if (converted != kOk) return end(converted);
+        colour = &destination;
+    }
     if (!stages.Advance(2)) return end(Cancelled);
-    if (gray && (colourCount > 2 || pixelFormat == kRgb24)) GreyPixels(destination);
+    if (greyPixels) GreyPixels(destination);
     if (!stages.Advance(3)) return end(Cancelled);
     if (pixelFormat == kRgb24) return end(kOk);
 
@@ -78,8 +84,8 @@ ResultCode PreparePageForSaving(const Page& source, Page& destination, std::int3
     // grey 1-bit page), then 1 bit per pixel for Mono1.
     Page* reduced = new Page;
     if (!reduced) return end(OutOfMemory);
-    result = ReducePageColors(destination, *reduced, ReductionCount(pixelFormat, colourCount), dither, gray, 1,
-                              &StageCallback, &stages);
+    ResultCode result = ReducePageColors(*colour, *reduced, ReductionCount(pixelFormat, colourCount), dither, gray,
+                                         1, &StageCallback, &stages);
     if (result == kOk && !stages.Advance(4)) result = Cancelled;
     if (result == kOk) {
         if (pixelFormat == kMono1)
