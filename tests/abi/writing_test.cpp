@@ -84,8 +84,7 @@ uint8_t Grey(uint32_t colour) {
 // The BMP file the library must write: a 40-byte header with zero
 // resolutions, the table with reserved bytes 0, rows bottom row first with
 // zero padding.
-std::vector<uint8_t> ExpectedBmp(int32_t width, int32_t height, uint16_t bits,
-                                 const std::vector<uint32_t>& table,
+std::vector<uint8_t> ExpectedBmp(int32_t width, int32_t height, uint16_t bits, const std::vector<uint32_t>& table,
                                  const std::vector<std::vector<uint8_t>>& rowsTopFirst) {
     BmpRecipe recipe;
     recipe.width = width;
@@ -121,7 +120,8 @@ std::vector<std::vector<uint8_t>> OwnRows(const TestPage& page) {
     for (uint32_t y = 0; y < page.height; ++y) {
         const uint8_t* row = page.rows.data() + static_cast<size_t>(y) * TestStride(page.pixelFormat, page.width);
         rows[y].assign(row, row + bytes);
-        if (page.pixelFormat == 0 && page.width % 8) rows[y].back() &= static_cast<uint8_t>(0xFF << (8 - page.width % 8));
+        if (page.pixelFormat == 0 && page.width % 8)
+            rows[y].back() &= static_cast<uint8_t>(0xFF << (8 - page.width % 8));
     }
     return rows;
 }
@@ -271,7 +271,8 @@ TEST(WritingBmp, ReducedPagesKeepTheirColours) {
                     for (uint32_t x = 0; x < source.width; ++x)
                         for (uint32_t i = 0; i < 3; ++i)
                             source.rows[y * TestStride(3, source.width) + 3 * x + i] =
-                                (x + y) % 2 ? static_cast<uint8_t>(0xFC - 0x40 * i) : static_cast<uint8_t>(0x10 + 8 * i);
+                                (x + y) % 2 ? static_cast<uint8_t>(0xFC - 0x40 * i)
+                                            : static_cast<uint8_t>(0x10 + 8 * i);
             }
         }
         ImageGuard image(ImageOf({source}));
@@ -321,8 +322,7 @@ TEST(WritingBmp, ColourPageToBlackAndWhite) {
 
 TEST(WritingSettings, EveryPageOfAnImageReadOnDemandIsDecodedAndSet) {
     TempFolder folder;
-    const std::string path =
-        folder.Write("three.tpg", TestFile("TPG1", {SourcePage(1), SourcePage(2), SourcePage(3)}));
+    const std::string path = folder.Write("three.tpg", TestFile("TPG1", {SourcePage(1), SourcePage(2), SourcePage(3)}));
     ImageGuard image(TVX(TVX_AddImageFromFile)(path.c_str(), nullptr, 0));
     ASSERT_FALSE(TVX_FAILED(image.image));
     EXPECT_TRUE(FileHeldOpen(path));
@@ -364,16 +364,20 @@ TEST(WritingSettings, RangesAndRefusals) {
 
 const HandleCallRegistration kWritingCalls(
     {
-        {"TVX_AppendPageToFile", [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_AppendPageToFile)(h, 0, "never.bmp", 0); }},
-        {"TVX_InsertPageToFile", [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_InsertPageToFile)(h, 0, "never.bmp", 0); }},
+        {"TVX_AppendPageToFile",
+         [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_AppendPageToFile)(h, 0, "never.bmp", 0); }},
+        {"TVX_InsertPageToFile",
+         [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_InsertPageToFile)(h, 0, "never.bmp", 0); }},
         {"TVX_SetSaveFormat", [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_SetSaveFormat)(h, 0, 1); }},
         {"TVX_SetSaveParam", [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_SetSaveParam)(h, 0, 24, 0, 0); }},
         {"TVX_SetCompression", [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_SetCompression)(h, 0, 1, 1); }},
         {"TVX_SetInterlaced", [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_SetInterlaced)(h, 0, 1); }},
     },
     {
-        {"TVX_AppendPageToFile", [](TVX_IMAGE v, TVX_IMAGE p) { return TVX(TVX_AppendPageToFile)(v, p, "never.bmp", 0); }},
-        {"TVX_InsertPageToFile", [](TVX_IMAGE v, TVX_IMAGE p) { return TVX(TVX_InsertPageToFile)(v, p, "never.bmp", 0); }},
+        {"TVX_AppendPageToFile",
+         [](TVX_IMAGE v, TVX_IMAGE p) { return TVX(TVX_AppendPageToFile)(v, p, "never.bmp", 0); }},
+        {"TVX_InsertPageToFile",
+         [](TVX_IMAGE v, TVX_IMAGE p) { return TVX(TVX_InsertPageToFile)(v, p, "never.bmp", 0); }},
         {"TVX_SetSaveFormat", [](TVX_IMAGE v, TVX_IMAGE p) { return TVX(TVX_SetSaveFormat)(v, p, 1); }},
         {"TVX_SetSaveParam", [](TVX_IMAGE v, TVX_IMAGE p) { return TVX(TVX_SetSaveParam)(v, p, 24, 0, 0); }},
         {"TVX_SetCompression", [](TVX_IMAGE v, TVX_IMAGE p) { return TVX(TVX_SetCompression)(v, p, 1, 1); }},
@@ -504,8 +508,9 @@ TEST(WritingSafely, EveryRefusalLeavesTheOldBytesAndNoStrayFile) {
     const std::string oldBmp = folder.Write("old.bmp", ExpectedBmp(2, 1, 24, {}, {{1, 2, 3, 4, 5, 6}}));
     const std::string garbage = folder.Write("garbage.tpg", std::string("QRST and more bytes"));
     const std::string readOnly = folder.Write("readonly.bmp", ExpectedBmp(1, 1, 24, {}, {{9, 9, 9}}));
-    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-                                               std::filesystem::perms::others_write,
+    std::filesystem::permissions(readOnly,
+                                 std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
                                  std::filesystem::perm_options::remove);
     std::filesystem::create_directory(folder.PathOf("folder.bmp"));
 

@@ -50,9 +50,9 @@ void RandomPage(Page& page, std::int32_t format, std::int32_t width, std::int32_
     tvxtest::Lcg rng(seed);
     tvxtest::FillRandom(page, rng);
     page.header.clrUsed = format == kMono1 ? 2 : format == kRgb24 ? 0 : 256;
-    for (auto& c : page.colours) c = ColourEntry{static_cast<std::uint8_t>(rng.Next()),
-                                                 static_cast<std::uint8_t>(rng.Next()),
-                                                 static_cast<std::uint8_t>(rng.Next()), 0};
+    for (auto& c : page.colours)
+        c = ColourEntry{static_cast<std::uint8_t>(rng.Next()), static_cast<std::uint8_t>(rng.Next()),
+                        static_cast<std::uint8_t>(rng.Next()), 0};
     if (format == kGray8) FillGreyRamp(page.colours);
 }
 
@@ -110,8 +110,8 @@ TEST(PreparePageForSaving, ShortcutsAndTheTwentyFourBitPath) {
         for (std::int32_t y = 0; y < source.Height(); ++y)
             for (std::int32_t x = 0; x < source.Width(); ++x) {
                 const std::uint8_t* s = source.Row(y) + (c.source == kRgb24 ? 3 * x : 0);
-                const ColourEntry colour = c.source == kRgb24 ? ColourEntry{s[0], s[1], s[2], 0}
-                                                              : source.colours[source.Row(y)[x]];
+                const ColourEntry colour =
+                    c.source == kRgb24 ? ColourEntry{s[0], s[1], s[2], 0} : source.colours[source.Row(y)[x]];
                 const std::uint8_t grey =
                     static_cast<std::uint8_t>((306 * colour.red + 601 * colour.green + 117 * colour.blue) >> 10);
                 if (c.result == kGray8) {
@@ -151,8 +151,8 @@ TEST(PreparePageForSaving, ReductionPaths) {
         RandomPage(source, c.source, 37, 9, 21);
         Page destination;
         OuterMeter outer;
-        ASSERT_EQ(kOk, PreparePageForSaving(source, destination, c.wanted, c.colours, c.dither, c.gray,
-                                            &StageCallback, &outer.meter));
+        ASSERT_EQ(kOk, PreparePageForSaving(source, destination, c.wanted, c.colours, c.dither, c.gray, &StageCallback,
+                                            &outer.meter));
         ASSERT_EQ(c.wanted, destination.format);
         EXPECT_EQ(37, destination.Width());
         EXPECT_EQ(9, destination.Height());
@@ -182,8 +182,8 @@ TEST(PreparePageForSaving, EveryReportCanCancel) {
         Page destination;
         tvxtest::ProgressLog log;
         log.refuseAt = k;
-        EXPECT_EQ(Cancelled, PreparePageForSaving(source, destination, kRgb24, 0, 0, 1, &tvxtest::ProgressLog::Call,
-                                                  &log))
+        EXPECT_EQ(Cancelled,
+                  PreparePageForSaving(source, destination, kRgb24, 0, 0, 1, &tvxtest::ProgressLog::Call, &log))
             << "refused at call " << k;
     }
 }

@@ -59,8 +59,7 @@ ResultCode PreparePageForSaving(const Page& source, Page& destination, std::int3
         return end(ConvertPage(source, destination, kGray8, &StageCallback, &stages));
     if (gray && colourCount == 2 && pixelFormat == kMono1 && source.format == kMono1 && HasGreyTable(source))
         return end(DuplicatePage(source, destination, &StageCallback, &stages));
-    if (!gray && pixelFormat == kRgb24)
-        return end(ConvertPage(source, destination, kRgb24, &StageCallback, &stages));
+    if (!gray && pixelFormat == kRgb24) return end(ConvertPage(source, destination, kRgb24, &StageCallback, &stages));
     if (!gray && pixelFormat == source.format && colourCount >= source.header.clrUsed)
         return end(DuplicatePage(source, destination, &StageCallback, &stages));
 
@@ -84,8 +83,8 @@ ResultCode PreparePageForSaving(const Page& source, Page& destination, std::int3
     // grey 1-bit page), then 1 bit per pixel for Mono1.
     Page* reduced = new Page;
     if (!reduced) return end(OutOfMemory);
-    ResultCode result = ReducePageColors(*colour, *reduced, ReductionCount(pixelFormat, colourCount), dither, gray,
-                                         1, &StageCallback, &stages);
+    ResultCode result = ReducePageColors(*colour, *reduced, ReductionCount(pixelFormat, colourCount), dither, gray, 1,
+                                         &StageCallback, &stages);
     if (result == kOk && !stages.Advance(4)) result = Cancelled;
     if (result == kOk) {
         if (pixelFormat == kMono1)
