@@ -317,7 +317,7 @@ TEST(RotateKernels, QuarterTurnsAndTinyResidualsAreTheTurnKernels) {
         for (const Case& c : cases) {
             auto source = MakePage(format, 100, 100, 12, 20);
             Page turned, rotated;
-            ASSERT_EQ(tvx::kOk, tvx::QuarterTurnKernels[static_cast<std::size_t>(format * 3 + c.turn)](
+            ASSERT_EQ(tvx::kOk, tvx::QuarterTurnKernels[tvx::QuarterTurnIndex(format, c.turn)](
                                     *source, turned, &GoOn, nullptr));
             ASSERT_EQ(tvx::kOk, tvx::RotateKernels[tvx::RotateIndex(format, 0)](*source, rotated, c.degrees, kColoured,
                                                                                &GoOn, nullptr));
@@ -337,7 +337,7 @@ TEST(RotateKernels, FortyFiveAndFourHundredFiveAgreeFortySixIsAQuarterTurnLess44
         EXPECT_EQ(tvxtest::Snapshot(a), tvxtest::Snapshot(b));
         // 46 = a quarter turn of the source, then -44 (computed as 46 - 90).
         Page turned, rest, direct;
-        ASSERT_EQ(tvx::kOk, tvx::QuarterTurnKernels[tvx::kPalette8 * 3](*source, turned, &GoOn, nullptr));
+        ASSERT_EQ(tvx::kOk, tvx::QuarterTurnKernels[tvx::QuarterTurnIndex(tvx::kPalette8, tvx::kTurnAnticlockwise)](*source, turned, &GoOn, nullptr));
         ASSERT_EQ(tvx::kOk, tvx::RotateKernels[tvx::RotateIndex(tvx::kPalette8, mode)](turned, rest, 46.0 - 90.0,
                                                                                       kGrey, &GoOn, nullptr));
         ASSERT_EQ(tvx::kOk, tvx::RotateKernels[tvx::RotateIndex(tvx::kPalette8, mode)](*source, direct, 46.0, kGrey,

@@ -52,7 +52,7 @@ Background ResolveBackground(const Page& page, TableColour colour) {
     }
     if (page.format == kPalette8) {
         const std::uint32_t used = page.header.clrUsed;
-        const std::int32_t found = FindPaletteColour(page.colours, used, colour.value, 0);
+        const std::int32_t found = FindPaletteColour(page.colours, used, colour);
         if (found >= 0) return {false, static_cast<std::uint8_t>(found), false};
         if (used >= 256) return {true, 0, false};
         return {false, static_cast<std::uint8_t>(used), true};
@@ -135,7 +135,7 @@ ResultCode RotateOnCanvas(const Page& source, Page& destination, double degrees,
         current = &converted;
     }
     if (result == kOk && plan.quarters) {
-        result = next(QuarterTurnKernels[static_cast<std::size_t>(current->format * 3 + plan.quarters - 1)](
+        result = next(QuarterTurnKernels[QuarterTurnIndex(current->format, plan.quarters - 1)](
             *current, turned, &StageCallback, &steps));
         ClearPage(converted);
         current = &turned;

@@ -27,7 +27,7 @@ Background8 ResolveBackground(const Page& source, TableColour colour) {
         return {true, 0, false};
     }
     const std::uint32_t used = source.header.clrUsed;
-    const std::int32_t found = FindPaletteColour(source.colours, used, colour.value, 0);
+    const std::int32_t found = FindPaletteColour(source.colours, used, colour);
     if (found >= 0) return {false, static_cast<std::uint8_t>(found), false};
     if (used >= 256) return {true, 0, false};
     return {false, static_cast<std::uint8_t>(used), true};
