@@ -113,6 +113,8 @@ ResultCode RotateOnCanvas(const Page& source, Page& destination, double degrees,
         return OutOfMemory;
     }
     if (plan.IsCopy()) return ConvertPage(source, destination, source.format, progress, context);
+    // Whole pixels of Mono1 pages go through Palette8 (RotateWholePixelsMono1).
+    if (!smooth && source.format == kMono1) return PixelFormatUnsupported;
 
     const bool shear = plan.AnyShear();
     Background background = smooth ? Background{source.format != kRgb24, 0, false} : Background{};

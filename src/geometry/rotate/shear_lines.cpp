@@ -65,14 +65,13 @@ void BackgroundRow::Fill8(std::uint8_t* out, std::int32_t pixels) const {
     if (pixels > 0) std::memset(out, row_[0], static_cast<std::size_t>(pixels));
 }
 
-bool ColumnMoves::AddRun(std::int32_t x, std::int32_t shift) {
+void ColumnMoves::AddRun(std::int32_t x, std::int32_t shift) {
     if (runCount_ > 0 && runs_[static_cast<std::size_t>(runCount_ - 1)].shift == shift) {
         runs_[static_cast<std::size_t>(runCount_ - 1)].end = x + 1;
     } else {
         runs_[static_cast<std::size_t>(runCount_)] = Run{x, x + 1, shift};
         ++runCount_;
     }
-    return true;
 }
 
 bool ColumnMoves::PlanWhole(double factor, const ShearSpan& span, std::int32_t columns) {

@@ -84,7 +84,7 @@ public:
     const std::uint16_t* ByteWeights() const { return weights_.data(); }
 
 private:
-    bool AddRun(std::int32_t x, std::int32_t shift);
+    void AddRun(std::int32_t x, std::int32_t shift);
     LineBuffer<Run> runs_;
     LineBuffer<std::uint16_t> weights_;
     std::int32_t runCount_ = 0;
