@@ -162,7 +162,7 @@ private:
     void PrunePass(OctreeNode& node, std::uint32_t& counted);
     void AssignFrom(OctreeNode& node);
     bool MapByCells(bool treeWalk);
-    std::int32_t CellIndex(std::uint32_t cell, bool treeWalk, std::uint32_t& node) const;
+    std::int32_t CellIndex(std::uint32_t cell, bool treeWalk, std::uint32_t& node, std::uint32_t& kept) const;
     std::int32_t AddSearchNode(const OctreeNode& node);
 
     friend bool PruneByWeight(OctreeQuantizer& quantizer);
