@@ -3,6 +3,7 @@
 #include "compose/fill/fill_kernels.h"
 #include "frame/kernel_table.h"
 #include "geometry/geometry_kernels.h"
+#include "geometry/scale/scale_kernels.h"
 #include "model/set_pixel_kernels.h"
 
 namespace tvx {
@@ -11,6 +12,7 @@ void FillKernelTables() {
     FillConversionKernels();
     FillFillKernels();
     FillGeometryKernels();
+    FillScaleKernels();
     FillSetPixelKernels();
 }
 
