@@ -103,11 +103,37 @@ public:
     // ---- Raw page transfer -----------------------------------------------
 
     // ---- Writing ---------------------------------------------------------
+    // Every write builds the new file beside the target and puts it in place
+    // only when the plug-in succeeded; see formats/write/safe_replace.h.
+    ResultCode AppendPageToFile(ImageHandle image, std::int32_t page, const char* fileName, std::int32_t mode);
+    ResultCode InsertPageToFile(ImageHandle image, std::int32_t page, const char* fileName, std::int32_t position);
+    ResultCode DeletePageFromFile(const char* fileName, std::int32_t page, ProgressCallback callback, void* user);
+    ResultCode MovePageInFile(const char* fileName, std::int32_t from, std::int32_t to, ProgressCallback callback,
+                              void* user);
+    // A negative page sets every page.
+    ResultCode SetSaveFormat(ImageHandle image, std::int32_t page, std::int32_t formatId);
+    ResultCode SetSaveParam(ImageHandle image, std::int32_t page, std::int32_t bitsPerPixel, std::int32_t grayscale,
+                            std::int32_t dither);
+    ResultCode SetCompression(ImageHandle image, std::int32_t page, std::int32_t compression, std::int32_t level);
+    ResultCode SetInterlaced(ImageHandle image, std::int32_t page, std::int32_t interlaced);
 
     // ---- Colour reduction ------------------------------------------------
 
     // ---- Colour queries and edits ----------------------------------------
+    // The number of distinct pixel values of one page.
+    ResultCode CountColors(ImageHandle image, std::int32_t page);
+    // 1 when every selected page is grey, else 0.
+    ResultCode IsImageGrayscale(ImageHandle image, std::int32_t page);
     ResultCode ToGrayscale(ImageHandle image, std::int32_t page);
+    // The colours in use of the last page looked at.
+    ResultCode MinimizeMemoryUsage(ImageHandle image, std::int32_t page);
+    ResultCode SwapColors(ImageHandle image, std::int32_t page, std::int32_t code);
+    ResultCode Invert(ImageHandle image, std::int32_t page);
+    // Bit 24 of a colour marks its low byte as a colour-table index.
+    ResultCode ReplaceColor(ImageHandle image, std::int32_t page, WindowsColour from, WindowsColour to);
+    // Targets that are not images of the library are left out.
+    ResultCode SplitColorChannels(ImageHandle image, std::int32_t page, ImageHandle red, ImageHandle green,
+                                  ImageHandle blue);
 
     // ---- Quarter turns, flips and crop -----------------------------------
     ResultCode Rotate(ImageHandle image, std::int32_t page, std::int32_t turn);

@@ -1,5 +1,7 @@
 // Fills every kernel table once while the library object is built.
 #include "colour/convert/convert_kernels.h"
+#include "colour/edit/colour_edit_kernels.h"
+#include "colour/query/colour_count_kernels.h"
 #include "compose/fill/fill_kernels.h"
 #include "frame/kernel_table.h"
 #include "geometry/geometry_kernels.h"
@@ -10,6 +12,8 @@ namespace tvx {
 
 void FillKernelTables() {
     FillConversionKernels();
+    FillColourCountKernels();
+    FillColourEditKernels();
     FillFillKernels();
     FillGeometryKernels();
     FillScaleKernels();

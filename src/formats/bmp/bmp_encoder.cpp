@@ -47,7 +47,14 @@ std::int32_t EncodeBmpPage(const BmpInstance& bmp, const TVX_FieldList* fields, 
     bmp.Progress(2, 2);
     bmp.Progress(2, 3);
     bmp.Write(info, kInfoHeaderSize);
-    if (colourCount != 0) bmp.Write(colourTable, static_cast<std::int32_t>(4 * colourCount));
+    if (colourCount != 0) {
+        // Entries as blue, green, red and a reserved 0, whatever the page
+        // holds in its fourth bytes.
+        std::uint8_t table[4 * 256];
+        const auto* entries = static_cast<const std::uint8_t*>(colourTable);
+        for (std::uint32_t i = 0; i < 4 * colourCount; ++i) table[i] = (i & 3) == 3 ? 0 : entries[i];
+        bmp.Write(table, static_cast<std::int32_t>(4 * colourCount));
+    }
     bmp.Progress(2, 4);
     bmp.WriteAll(bits, static_cast<std::size_t>(pixelBytes));
     bmp.Progress(2, 5);
