@@ -444,8 +444,8 @@ TVX_API TVX_RESULT TVX_CALL TVX_Crop(TVX_IMAGE image, int32_t page, int32_t x, i
  *   palette pages become TVX_RGB24 (no colour table); grey pages stay
  *   TVX_GRAY8 with their table; 24-bit pages stay TVX_RGB24.
  * The name, the text fields and the resolution stay. Progress: one stage per
- * page, one step per output row. Pages with an open device context are
- * skipped.
+ * page, reported row by row (for 1-bit and palette pages, the conversions
+ * are steps of that stage). Pages with an open device context are skipped.
  * Failures: TVX_INVALID_ARGUMENT for an unknown handle, a page index at or
  * above the page count, a method other than 0 and 1, or a width or height
  * below 1 (nothing changed, no progress reported); TVX_OUT_OF_MEMORY when a

@@ -7,16 +7,28 @@ namespace tvx {
 
 namespace {
 
-// floor and ceil of a float, whose value lies well inside 64 bits.
-std::int64_t FloorOf(float x) {
-    const double d = x;
-    const auto t = static_cast<std::int64_t>(d);  // towards zero
-    return static_cast<double>(t) > d ? t - 1 : t;
+// floor(x) and ceil(x) cut to 0 .. limit, for limits below 2^31. Only SSE
+// conversions from and to 32 bits are used: i386 code converts 64-bit
+// integers on the x87 unit, whose rounding and exception masks are the
+// host's. The comparisons are made in double, where both sides are exact.
+std::int32_t FloorWithin(float x, std::int32_t limit) {
+    if (!(x > 0.0f)) return 0;
+    if (static_cast<double>(x) >= static_cast<double>(limit)) return limit;
+    return static_cast<std::int32_t>(x);  // a positive value truncates to its floor
 }
-std::int64_t CeilOf(float x) {
-    const double d = x;
-    const auto t = static_cast<std::int64_t>(d);
-    return static_cast<double>(t) < d ? t + 1 : t;
+std::int32_t CeilWithin(float x, std::int32_t limit) {
+    if (!(x > 0.0f)) return 0;
+    if (static_cast<double>(x) >= static_cast<double>(limit)) return limit;
+    const auto t = static_cast<std::int32_t>(x);
+    return static_cast<double>(t) < static_cast<double>(x) ? t + 1 : t;
+}
+
+// 2 ceil(r) + 1. A reach of 2^30 or more makes a window wider than any run
+// of samples can be: it stands as 2^32 + 1.
+std::uint64_t WindowOf(float reach) {
+    constexpr std::int32_t kWide = 1 << 30;
+    if (static_cast<double>(reach) >= kWide) return (std::uint64_t{1} << 32) + 1u;
+    return 2u * static_cast<std::uint64_t>(CeilWithin(reach, kWide)) + 1u;
 }
 
 float Magnitude(float x) { return x < 0.0f ? -x : x; }
@@ -26,24 +38,28 @@ struct SampleRange {
     std::int64_t left, right;  // right < left: none
 };
 
+// left = max(0, floor(c - r)) and right = min(ceil(c + r), L - 1); a left
+// at L or beyond stands as L, which leaves the range empty all the same.
 SampleRange RangeOf(const FilterReach& reach, float centre, std::int32_t samples) {
-    std::int64_t left = FloorOf(centre - reach.reach);
-    std::int64_t right = CeilOf(centre + reach.reach);
-    if (left < 0) left = 0;
-    if (right > samples - 1) right = samples - 1;
+    std::int64_t left = FloorWithin(centre - reach.reach, samples);
+    const std::int64_t right = CeilWithin(centre + reach.reach, samples - 1);
     if (right >= left && static_cast<std::uint64_t>(right - left + 1) > reach.window) ++left;
     return {left, right};
 }
 
-// d = |(c - k) x f|.
-float DistanceOf(const FilterReach& reach, float centre, std::int64_t k) {
+// d = |(c - k) x f|. Sample indexes lie below 2^31: converted from 32 bits
+// they go through SSE, under the scope's rounding (from 64 bits, i386 code
+// converts on the x87 unit, whose rounding control is the host's).
+float DistanceOf(const FilterReach& reach, float centre, std::int32_t k) {
     return Magnitude((centre - static_cast<float>(k)) * reach.filterScale);
 }
 
 // The run of samples of weight above 0 inside the range.
 SampleRange WeightedRun(const FilterReach& reach, float centre, SampleRange range) {
-    while (range.left <= range.right && DistanceOf(reach, centre, range.left) >= 1.0f) ++range.left;
-    while (range.right >= range.left && DistanceOf(reach, centre, range.right) >= 1.0f) --range.right;
+    while (range.left <= range.right && DistanceOf(reach, centre, static_cast<std::int32_t>(range.left)) >= 1.0f)
+        ++range.left;
+    while (range.right >= range.left && DistanceOf(reach, centre, static_cast<std::int32_t>(range.right)) >= 1.0f)
+        --range.right;
     return range;
 }
 
@@ -59,7 +75,7 @@ SampleRange WeightedRun(const FilterReach& reach, float centre, SampleRange rang
         reach.filterScale = reach.scale;
     }
     reach.step = 1.0f / reach.scale;
-    reach.window = 2u * static_cast<std::uint64_t>(CeilOf(reach.reach)) + 1u;
+    reach.window = WindowOf(reach.reach);
     return reach;
 }
 
