@@ -236,6 +236,15 @@ struct Checksum {
 
 // Round toward zero, denormals flushed and read as zero.
 constexpr unsigned kOddFloatMode = 0x1F80u | 0x6000u | 0x8000u | 0x0040u;
+// The x87 unit: round down, single precision, exceptions masked.
+constexpr uint16_t kOddX87Mode = 0x047F;
+
+uint16_t X87Mode() {
+    uint16_t mode = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(mode));
+    return mode;
+}
+void SetX87Mode(uint16_t mode) { __asm__ volatile("fldcw %0" : : "m"(mode)); }
 
 unsigned g_modeSeenByProgress = 0;
 int32_t TVX_CALL RecordMode(int32_t, uint32_t, int32_t) {
@@ -265,18 +274,23 @@ TEST(Scaling, RandomPagesMatchTheModelAndTheChecksumOfBothBuilds) {
         const std::vector<uint32_t> pixels = plain.Pixels();
         EXPECT_EQ(expected, pixels);
 
-        // The same again from a thread whose rounding mode, flushing and
+        // The same again from a thread whose rounding modes, flushing and
         // denormal handling differ from the default: the same bytes, and the
-        // thread's mode, also inside the progress callback, as it was.
+        // thread's modes, also inside the progress callback, as they were.
         Image odd(Load(s));
         ASSERT_EQ(0, TVX(TVX_SetCallback)(odd.handle(), &RecordMode, 0));
         const unsigned saved = _mm_getcsr();
+        const uint16_t savedX87 = X87Mode();
+        SetX87Mode(kOddX87Mode);
         _mm_setcsr(kOddFloatMode);
         const TVX_RESULT result = TVX(TVX_Scale)(odd.handle(), 0, width, height, method);
         const unsigned after = _mm_getcsr();
+        const uint16_t afterX87 = X87Mode();
         _mm_setcsr(saved);
+        SetX87Mode(savedX87);
         ASSERT_EQ(0, result);
         EXPECT_EQ(kOddFloatMode, after);
+        EXPECT_EQ(kOddX87Mode, afterX87);
         EXPECT_EQ(kOddFloatMode, g_modeSeenByProgress);
         EXPECT_EQ(pixels, odd.Pixels());
 
