@@ -19,7 +19,7 @@ std::uint32_t EntryOf(WindowsColour colour) { return colour.value & 0xFFu; }
 ResultCode ReplaceEntry(Page& page, WindowsColour from, WindowsColour to, ProgressFunction progress, void* context) {
     const std::int32_t index = NamesAnEntry(from)
                                    ? static_cast<std::int32_t>(EntryOf(from))
-                                   : FindPaletteColour(page.colours, page.header.clrUsed, from.value, 1);
+                                   : FindPaletteColour(page.colours, page.header.clrUsed, from);
     if (index < 0) return InvalidArgument;
     if (!progress(1, 1, context)) return Cancelled;
     // A grey page becomes a palette page of the same pixels and grey table;
@@ -32,7 +32,7 @@ ResultCode ReplaceEntry(Page& page, WindowsColour from, WindowsColour to, Progre
         entry.green = source.green;
         entry.red = source.red;
     } else {
-        SetFromWindowsColour(entry, to.value);
+        SetFromWindowsColour(entry, to);
     }
     progress(3, 1, context);
     return kOk;

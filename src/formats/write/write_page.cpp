@@ -27,7 +27,7 @@ std::int32_t FlagField(const Page& page, std::uint32_t tag, std::int32_t absent)
 
 // The plug-in and format that write the file: the format of the existing
 // content when it is to be kept, otherwise the one the page's 'FMT ' names.
-ResultCode ChooseFormat(ImageLibrary& library, const Page& page, MappedFileStream& stream, bool detect,
+ResultCode ChooseFormat(ImageLibrary& library, const Page& page, DiskFileStream& stream, bool detect,
                         StreamFunctions& functions, ProgressMeter& quiet, RegistryFormat& chosen) {
     if (detect) {
         std::int32_t headSize = 0;
@@ -73,7 +73,7 @@ void ClearRowPadding(Page& page) {
 // From the instance's creation to the end of the encoding, with the
 // image's meter started; returns the call's result before the commit.
 ResultCode PrepareAndEncode(const PageWrite& write, Page& page, ProgressMeter& meter, FormatPlugin& plugin,
-                            FormatInterface instance, MappedFileStream& stream) {
+                            FormatInterface instance, DiskFileStream& stream) {
     std::int32_t pixelFormat = -1;
     std::uint32_t colourCount = 0;
     std::uint32_t flags = 0;
@@ -95,11 +95,11 @@ ResultCode PrepareAndEncode(const PageWrite& write, Page& page, ProgressMeter& m
     const StreamFunctions encoding = stream.Functions(&meter);
     plugin.SetFunctions(instance, &encoding);
     const Page& out = *scratch;
-    const std::int32_t encoded =
-        write.insert ? plugin.InsertEncodePage(instance, write.position, fields, out.Width(), out.Height(), out.bits,
-                                               out.colours, out.header.clrUsed)
-                     : plugin.EncodePage(instance, fields, out.Width(), out.Height(), out.bits, out.colours,
-                                         out.header.clrUsed, write.mode);
+    const std::int32_t encoded = write.insert
+                                     ? plugin.InsertEncodePage(instance, write.position, fields, out.Width(),
+                                                               out.Height(), out.bits, out.colours, out.header.clrUsed)
+                                     : plugin.EncodePage(instance, fields, out.Width(), out.Height(), out.bits,
+                                                         out.colours, out.header.clrUsed, write.mode);
     // A host that asked to stop is obeyed even when the plug-in carried on:
     // nothing has been put in place yet.
     if (meter.lastResult == 0) return Cancelled;
@@ -119,14 +119,14 @@ ResultCode WritePageToFile(ImageLibrary& library, const PageWrite& write) {
     if (!write.insert && (write.mode < kModeNew || write.mode > kModeAdd)) return InvalidArgument;
 
     using Kind = FileReplacement::Kind;
-    const Kind kind = write.insert             ? Kind::ChangeExisting
-                      : write.mode == kModeNew ? Kind::NewFile
+    const Kind kind = write.insert                 ? Kind::ChangeExisting
+                      : write.mode == kModeNew     ? Kind::NewFile
                       : write.mode == kModeReplace ? Kind::ReplaceFile
                                                    : Kind::ChangeFile;
     FileReplacement file;
     result = file.Begin(write.fileName, kind);
     if (result != kOk) return result;
-    MappedFileStream& stream = file.Stream();
+    DiskFileStream& stream = file.Stream();
 
     // Detection and the instance's creation report nowhere.
     ProgressMeter quiet;
@@ -148,7 +148,12 @@ ResultCode WritePageToFile(ImageLibrary& library, const PageWrite& write) {
     }
     result = PrepareAndEncode(write, *page, meter, *format.plugin, instance, stream);
     format.plugin->DestroyInterface(instance);
-    if (result == kOk) result = file.Commit();
+    if (result == kOk) {
+        // A file that could not take every byte (a full disk) failed like an
+        // encoding that failed.
+        result = file.Commit();
+        if (result == FileError) result = EncodeFailed;
+    }
     meter.Finish(result == kOk);
     return result;
 }
