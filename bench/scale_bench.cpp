@@ -56,8 +56,9 @@ std::int64_t ResultBytes(const Format& f, const Target& t) {
 }
 
 void Register(const std::string& name, const std::function<void(benchmark::State&)>& body) {
-    benchmark::RegisterBenchmark(name.c_str(), [body](benchmark::State& state) { body(state); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(name.c_str(), [body](benchmark::State& state) {
+        body(state);
+    })->Unit(benchmark::kMillisecond);
 }
 
 void RegisterLibrary(const Format& f, const Target& t, const std::string& prefix) {
@@ -129,8 +130,8 @@ void RegisterOpenCv(const Format& f, const Target& t, const std::string& prefix)
     const struct {
         const char* name;
         int interpolation;
-    } methods[] = {{"opencv_nearest", cv::INTER_NEAREST}, {"opencv_linear", cv::INTER_LINEAR},
-                   {"opencv_area", cv::INTER_AREA}};
+    } methods[] = {
+        {"opencv_nearest", cv::INTER_NEAREST}, {"opencv_linear", cv::INTER_LINEAR}, {"opencv_area", cv::INTER_AREA}};
     for (const auto& m : methods) {
         const int interpolation = m.interpolation;
         Register(prefix + m.name, [f, t, interpolation](benchmark::State& state) {

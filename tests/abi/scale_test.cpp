@@ -35,7 +35,8 @@ public:
     std::vector<uint32_t> Pixels() const {
         std::vector<uint32_t> out;
         for (int32_t y = 0; y < Height(); ++y)
-            for (int32_t x = 0; x < Width(); ++x) out.push_back(static_cast<uint32_t>(TVX(TVX_GetPixel)(handle_, 0, x, y)));
+            for (int32_t x = 0; x < Width(); ++x)
+                out.push_back(static_cast<uint32_t>(TVX(TVX_GetPixel)(handle_, 0, x, y)));
         return out;
     }
     int32_t PaletteSize() const {
@@ -69,7 +70,8 @@ std::vector<uint8_t> FileOf(const Source& s) {
     recipe.bitCount = s.format == TVX_MONO1 ? 1 : s.format == TVX_RGB24 ? 24 : 8;
     recipe.palette = s.table;
     if (s.format == TVX_GRAY8)
-        for (int i = 0; i < 256; ++i) recipe.palette.insert(recipe.palette.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
+        for (int i = 0; i < 256; ++i)
+            recipe.palette.insert(recipe.palette.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
     std::vector<std::vector<uint8_t>> rows;
     for (int y = 0; y < s.values.height; ++y) {
         std::vector<uint8_t> row;
@@ -144,16 +146,15 @@ TEST(Scaling, RefusedArgumentsChangeNothingAndReportNoProgress) {
     Image image(GreyLine({0, 100}, false));
     tvxtest::SyncRecorder sync;
     tvxtest::ProgressRecorder progress;
-    ASSERT_EQ(0, TVX(TVX_SetCallback)(image.handle(), &tvxtest::ProgressRecorder::Callback,
-                                      tvxtest::UserValue(&progress)));
+    ASSERT_EQ(
+        0, TVX(TVX_SetCallback)(image.handle(), &tvxtest::ProgressRecorder::Callback, tvxtest::UserValue(&progress)));
     ASSERT_EQ(0, TVX(TVX_SetSync)(&tvxtest::SyncRecorder::Callback, tvxtest::UserValue(&sync)));
     struct Call {
         int32_t page, width, height, method;
     };
     const Call calls[] = {
-        {0, 4, 1, 2},  {0, 4, 1, -1}, {0, 4, 1, INT32_MIN},  // methods tested as unsigned values
-        {0, 0, 1, 0},  {0, 4, 0, 0},  {0, -1, 1, 1}, {0, 4, -7, 1}, {-1, 0, 0, 1},
-        {1, 4, 1, 0},  {7, 4, 1, 1},
+        {0, 4, 1, 2}, {0, 4, 1, -1}, {0, 4, 1, INT32_MIN},  // methods tested as unsigned values
+        {0, 0, 1, 0}, {0, 4, 0, 0},  {0, -1, 1, 1},        {0, 4, -7, 1}, {-1, 0, 0, 1}, {1, 4, 1, 0}, {7, 4, 1, 1},
     };
     for (const Call& c : calls) {
         sync.phases.clear();
@@ -190,7 +191,8 @@ TEST(Scaling, GreyPagesDoubledAndHalvedStayGrey) {
     };
     for (const Case& c : cases)
         for (bool column : {false, true}) {
-            SCOPED_TRACE(testing::Message() << (column ? "column" : "row") << " to " << c.size << " method " << c.method);
+            SCOPED_TRACE(testing::Message()
+                         << (column ? "column" : "row") << " to " << c.size << " method " << c.method);
             Image image(GreyLine(c.levels, column));
             ASSERT_EQ(0, TVX(TVX_Scale)(image.handle(), -1, column ? 1 : c.size, column ? c.size : 1, c.method));
             std::vector<uint32_t> expected;
@@ -263,8 +265,7 @@ TEST(Scaling, RandomPagesMatchTheModelAndTheChecksumOfBothBuilds) {
         const Source s = RandomSource(rng);
         const int32_t width = rng.Between(1, 24), height = rng.Between(1, 24), method = rng.Between(0, 1);
         SCOPED_TRACE(testing::Message() << "case " << n << ": format " << s.format << " " << s.values.width << "x"
-                                        << s.values.height << " to " << width << "x" << height << " method "
-                                        << method);
+                                        << s.values.height << " to " << width << "x" << height << " method " << method);
         const std::vector<uint32_t> expected = Expected(s, width, height, method);
 
         Image plain(Load(s));

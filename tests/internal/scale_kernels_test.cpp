@@ -157,19 +157,19 @@ TEST(ScaleKernels, EveryFormatAndMethodMatchesTheModel) {
         std::int32_t W, H, w, h;
     };
     const Case cases[] = {
-        {13, 7, 13, 7},                   // the same size
-        {7, 10, 3, 15},  {10, 13, 15, 5}, {13, 7, 5, 3},   // prime ratios 7:3, 10:15, 13:5 both ways
-        {3, 7, 7, 3},    {15, 5, 10, 13}, {5, 3, 13, 7},
-        {1, 1, 9, 4},    {1, 6, 5, 11},   {6, 1, 11, 2},   // 1-pixel sources
-        {17, 9, 1, 1},   {17, 9, 1, 4},   {17, 9, 6, 1},   // 1-pixel targets
-        {1, 1, 1, 1},
-        {40, 33, 81, 16}, {37, 5, 23, 9}, {64, 3, 5, 1},   // wide rows: whole SSE2 blocks and their tails
-        {5, 4, 15, 12},  {48, 40, 24, 20}, {200, 3, 7, 2}, // integer ratios, a wide reduction
+        {13, 7, 13, 7},                                   // the same size
+        {7, 10, 3, 15}, {10, 13, 15, 5},  {13, 7, 5, 3},  // prime ratios 7:3, 10:15, 13:5 both ways
+        {3, 7, 7, 3},   {15, 5, 10, 13},  {5, 3, 13, 7},  {1, 1, 9, 4},  {1, 6, 5, 11},
+        {6, 1, 11, 2},                                                    // 1-pixel sources
+        {17, 9, 1, 1},  {17, 9, 1, 4},    {17, 9, 6, 1},                  // 1-pixel targets
+        {1, 1, 1, 1},   {40, 33, 81, 16}, {37, 5, 23, 9}, {64, 3, 5, 1},  // wide rows: whole SSE2 blocks and their
+                                                                          // tails
+        {5, 4, 15, 12}, {48, 40, 24, 20}, {200, 3, 7, 2},                 // integer ratios, a wide reduction
     };
     for (const Case& c : cases)
         for (std::int32_t format : {tvx::kMono1, tvx::kGray8, tvx::kPalette8, tvx::kRgb24}) {
-            SCOPED_TRACE(testing::Message() << "format " << format << " " << c.W << "x" << c.H << " to " << c.w
-                                            << "x" << c.h);
+            SCOPED_TRACE(testing::Message()
+                         << "format " << format << " " << c.W << "x" << c.H << " to " << c.w << "x" << c.h);
             auto source = RandomPage(format, c.W, c.H, static_cast<std::uint32_t>(c.W * 131 + c.h));
             CheckAgainstModel(*source, c.w, c.h);
         }

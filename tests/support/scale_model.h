@@ -29,9 +29,7 @@ struct Picture {
     int width = 0, height = 0, channels = 1;
     std::vector<std::uint8_t> values;
     std::uint8_t& at(int x, int y, int c) { return values[(static_cast<size_t>(y) * width + x) * channels + c]; }
-    std::uint8_t at(int x, int y, int c) const {
-        return values[(static_cast<size_t>(y) * width + x) * channels + c];
-    }
+    std::uint8_t at(int x, int y, int c) const { return values[(static_cast<size_t>(y) * width + x) * channels + c]; }
 };
 
 inline Picture Blank(int width, int height, int channels) {

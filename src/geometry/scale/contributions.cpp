@@ -162,7 +162,8 @@ bool Contributions::Build(std::int32_t outputs, std::int32_t samples) {
     // sample 0 of a run.
     std::int32_t span = FindRuns(reach, outputs, samples, first_, count_);
     if (span < 1) span = 1;
-    weights_ = static_cast<float*>(AllocateBlock(SizeProduct(SizeProduct(padded, static_cast<std::uint64_t>(span)), sizeof(float))));
+    weights_ = static_cast<float*>(
+        AllocateBlock(SizeProduct(SizeProduct(padded, static_cast<std::uint64_t>(span)), sizeof(float))));
     if (!weights_) {
         Release();
         return false;

@@ -58,9 +58,8 @@ public:
     float Weight(std::int32_t i, std::int32_t t) const { return weights_[Slot(i, t)]; }
     // The four interleaved weights of sample t of outputs 4g .. 4g + 3.
     const float* Group(std::int32_t g, std::int32_t t) const {
-        return weights_ + (static_cast<std::uint32_t>(g) * static_cast<std::uint32_t>(span_) +
-                           static_cast<std::uint32_t>(t)) *
-                              4u;
+        return weights_ +
+               (static_cast<std::uint32_t>(g) * static_cast<std::uint32_t>(span_) + static_cast<std::uint32_t>(t)) * 4u;
     }
 
 private:

@@ -10,7 +10,7 @@ namespace tvx {
 
 // Four lanes, each 0 or above and below 2^24, to 32-bit integers.
 inline __m128i RoundHalfEven(__m128 v) {
-    const __m128i whole = _mm_cvttps_epi32(v);                  // truncates whatever MXCSR says
+    const __m128i whole = _mm_cvttps_epi32(v);                      // truncates whatever MXCSR says
     const __m128 fraction = _mm_sub_ps(v, _mm_cvtepi32_ps(whole));  // both exact
     const __m128 half = _mm_set1_ps(0.5f);
     const __m128i above = _mm_castps_si128(_mm_cmpgt_ps(fraction, half));

@@ -23,9 +23,8 @@ constexpr std::int32_t kScaleLinear = 1;
 // scaled to width x height into the destination; the source is not changed.
 // A failed or cancelled kernel leaves the destination empty or partly built,
 // and callers discard it.
-using ScaleKernelTable = KernelTable<ResultCode(const Page&, Page&, std::int32_t, std::int32_t, ProgressFunction,
-                                                void*),
-                                     8>;
+using ScaleKernelTable =
+    KernelTable<ResultCode(const Page&, Page&, std::int32_t, std::int32_t, ProgressFunction, void*), 8>;
 extern ScaleKernelTable ScaleKernels;
 
 // The table's index for a pixel format (0 to 3) and a method (0 or 1).

@@ -12,9 +12,8 @@ namespace {
 // Floats of the row buffer: a source row, then the zeros that the
 // horizontal pass may read past it.
 std::uint64_t BufferFloats(std::int32_t sourceWidth, std::uint64_t span, std::int32_t channels) {
-    return SizeSum(SizeProduct(SizeSum(static_cast<std::uint32_t>(sourceWidth), span),
-                               static_cast<std::uint32_t>(channels)),
-                   4);
+    return SizeSum(
+        SizeProduct(SizeSum(static_cast<std::uint32_t>(sourceWidth), span), static_cast<std::uint32_t>(channels)), 4);
 }
 
 class RowBuffer {
@@ -31,11 +30,10 @@ private:
 };
 
 [[gnu::noinline]] void FilterRow(const Page& source, const Contributions& rows, const Contributions& columns,
-                                 std::int32_t j, std::uint32_t sourceBytes, HorizontalPass horizontal,
-                                 float* buffer, std::uint8_t* destinationRow) {
+                                 std::int32_t j, std::uint32_t sourceBytes, HorizontalPass horizontal, float* buffer,
+                                 std::uint8_t* destinationRow) {
     const std::int32_t g = j >> 2, lane = j & 3;
-    VerticalPass(source.Row(rows.First(j)), source.stride, rows.Count(j), rows.Group(g, 0) + lane, sourceBytes,
-                 buffer);
+    VerticalPass(source.Row(rows.First(j)), source.stride, rows.Count(j), rows.Group(g, 0) + lane, sourceBytes, buffer);
     horizontal(buffer, columns, destinationRow);
 }
 

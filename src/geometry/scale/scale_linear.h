@@ -17,7 +17,6 @@ using HorizontalPass = void (*)(const float* buffer, const Contributions& column
 // a source without rows, OutOfMemory when a table, the row buffer or the
 // page does not fit or cannot be had, Cancelled when the host stops.
 ResultCode ScaleLinearBytes(const Page& source, Page& destination, std::int32_t width, std::int32_t height,
-                            std::int32_t channels, HorizontalPass horizontal, ProgressFunction progress,
-                            void* context);
+                            std::int32_t channels, HorizontalPass horizontal, ProgressFunction progress, void* context);
 
 }  // namespace tvx

@@ -18,7 +18,8 @@ inline __m128 PixelSum(const float* buffer, const Contributions& columns, std::i
     const float* p = buffer + 3 * static_cast<std::uint32_t>(columns.First(i));
     const float* w = columns.Group(i >> 2, 0) + (i & 3);
     __m128 sum = _mm_mul_ps(_mm_loadu_ps(p), _mm_set1_ps(w[0]));
-    for (std::int32_t t = 1; t < span; ++t) sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(p + 3 * t), _mm_set1_ps(w[4 * t])));
+    for (std::int32_t t = 1; t < span; ++t)
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(p + 3 * t), _mm_set1_ps(w[4 * t])));
     return sum;
 }
 

@@ -39,8 +39,8 @@ ResultCode ScaleNearestBytes(const Page& source, Page& destination, std::int32_t
         ClearPage(destination);
         return Failed;
     }
-    auto* columns = static_cast<std::int32_t*>(
-        AllocateBlock(SizeProduct(static_cast<std::uint32_t>(width), sizeof(std::int32_t))));
+    auto* columns =
+        static_cast<std::int32_t*>(AllocateBlock(SizeProduct(static_cast<std::uint32_t>(width), sizeof(std::int32_t))));
     if (!columns) {
         ClearPage(destination);
         return OutOfMemory;

@@ -12,8 +12,7 @@ namespace {
 void CopyRow8(const std::uint8_t* source, const std::int32_t* columns, std::int32_t width, std::uint8_t* destination) {
     std::int32_t i = 0;
     for (; i + 4 <= width; i += 4) {
-        const std::uint32_t word = source[columns[i]] | source[columns[i + 1]] << 8 |
-                                   source[columns[i + 2]] << 16 |
+        const std::uint32_t word = source[columns[i]] | source[columns[i + 1]] << 8 | source[columns[i + 2]] << 16 |
                                    static_cast<std::uint32_t>(source[columns[i + 3]]) << 24;
         std::memcpy(destination + i, &word, 4);
     }
