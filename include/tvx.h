@@ -973,6 +973,31 @@ TVX_API TVX_RESULT TVX_CALL TVX_Crop(TVX_IMAGE image, int32_t page, int32_t x, i
                                      int32_t width, int32_t height);
 
 /* ---- Scaling ----------------------------------------------------------- */
+/* Resizes the page (every page for a negative index) to width x height
+ * pixels, each at least 1.
+ * method 0, nearest pixel: every output pixel is the source pixel at
+ *   column trunc((x + 0.5) * W / width) and row trunc((y + 0.5) * H / height)
+ *   of the W x H page; the pixel format and the colour table stay.
+ * method 1, linear filtering: a tent filter in single precision, separably
+ *   down the columns and then along the rows; enlarging interpolates between
+ *   the two nearest source pixels, reducing averages the source pixels within
+ *   W / width (H / height) of the centre. The results are the same bytes on
+ *   every host, whatever rounding mode the calling thread has set. 1-bit and
+ *   palette pages become TVX_RGB24 (no colour table); grey pages stay
+ *   TVX_GRAY8 with their table; 24-bit pages stay TVX_RGB24.
+ * The name, the text fields and the resolution stay. Progress: one stage per
+ * page, reported row by row (for 1-bit and palette pages, the conversions
+ * are steps of that stage). Pages with an open device context are skipped.
+ * Failures: TVX_INVALID_ARGUMENT for an unknown handle, a page index at or
+ * above the page count, a method other than 0 and 1, or a width or height
+ * below 1 (nothing changed, no progress reported); TVX_OUT_OF_MEMORY when a
+ * page, table or buffer cannot be had or would not fit 32 bits (that page
+ * unchanged); TVX_CANCELLED when the callback stops (the page being scaled
+ * unchanged, pages before it scaled); TVX_FAILED_GENERIC when a page cannot
+ * be read or holds no pixels, or when no page was scaled because every
+ * selected page was skipped; TVX_BUSY. */
+TVX_API TVX_RESULT TVX_CALL TVX_Scale(TVX_IMAGE image, int32_t page, int32_t width, int32_t height,
+                                      int32_t method);
 
 /* ---- Free rotation, shear and deskew ----------------------------------- */
 /* Angles are thousandths of a degree, positive anticlockwise as displayed;

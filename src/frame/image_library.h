@@ -148,6 +148,8 @@ public:
                     std::int32_t height);
 
     // ---- Scaling ---------------------------------------------------------
+    ResultCode Scale(ImageHandle image, std::int32_t page, std::int32_t width, std::int32_t height,
+                     std::int32_t method);
 
     // ---- Free rotation, shear and deskew ---------------------------------
     // Angles in thousandths of a degree, anticlockwise; colours internal

@@ -8,6 +8,7 @@
 #include "frame/kernel_table.h"
 #include "geometry/geometry_kernels.h"
 #include "geometry/rotate/rotate_kernels.h"
+#include "geometry/scale/scale_kernels.h"
 
 namespace tvx {
 
@@ -18,6 +19,7 @@ void FillKernelTables() {
     FillFillKernels();
     FillGeometryKernels();
     FillRotateKernels();
+    FillScaleKernels();
     FillSetPixelKernels();
 }
 
