@@ -142,7 +142,7 @@ std::uint32_t PrepareTables(spng_ctx* ctx, const Header& header, std::uint8_t* t
 // Decodes the image data into the page; 0 or a plug-in failure.
 std::int32_t DecodeRows(spng_ctx* ctx, const Header& header, const PageLayout& layout, RowKernel kernel,
                         const RowTables& tables, std::uint8_t* bits, const tvx_plugin::HostStream& stream) {
-    if (spng_decode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE) != 0) return TVX_FMT_BAD_DATA;
+    if (spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RAW, SPNG_DECODE_PROGRESSIVE) != 0) return TVX_FMT_BAD_DATA;
     const std::size_t fileRow = layout.fileRowBytes;
     // Interlaced rows arrive pass by pass, so rows that need a kernel are
     // gathered whole first; other rows go to the page as they come.
@@ -162,9 +162,10 @@ std::int32_t DecodeRows(spng_ctx* ctx, const Header& header, const PageLayout& l
         std::memset(bits, 0, static_cast<std::size_t>(layout.stride) * header.height);
     }
 
+    // Rows are counted here: libspng's last interlaced row does not always
+    // say it is the last.
     std::int32_t result = 0;
-    int status = 0;
-    do {
+    for (std::uint32_t done = 0; done < passRows && result == 0; ++done) {
         spng_row_info row{};
         if (spng_get_row_info(ctx, &row) != 0 || row.row_num >= header.height) {
             result = TVX_FMT_BAD_DATA;
@@ -172,20 +173,22 @@ std::int32_t DecodeRows(spng_ctx* ctx, const Header& header, const PageLayout& l
         }
         std::uint8_t* pageRow = bits + static_cast<std::size_t>(row.row_num) * layout.stride;
         std::uint8_t* target = !kernel ? pageRow : gather ? scratch + row.row_num * fileRow : scratch;
-        status = spng_decode_row(ctx, target, fileRow);
+        const int status = spng_decode_row(ctx, target, fileRow);
         if (status != 0 && status != SPNG_EOI) {
             result = TVX_FMT_BAD_DATA;
             break;
         }
         if (kernel && !gather) kernel(scratch, pageRow, header.width, tables);
         if (!progress.Advance()) result = TVX_FMT_FAILED_GENERIC;
-    } while (status == 0 && result == 0);
-
+    }
     for (std::uint32_t y = 0; gather && result == 0 && y < header.height; ++y) {
         kernel(scratch + y * fileRow, bits + static_cast<std::size_t>(y) * layout.stride, header.width, tables);
         if (!progress.Advance()) result = TVX_FMT_FAILED_GENERIC;
     }
     std::free(scratch);
+    // The rest of the file up to its end chunk, which checks the last image
+    // data chunk's checksum too: a damaged or cut file is refused whole.
+    if (result == 0 && spng_decode_chunks(ctx) != 0) result = TVX_FMT_BAD_DATA;
     if (result == 0 && !progress.Finish()) result = TVX_FMT_FAILED_GENERIC;
     return result;
 }

@@ -142,24 +142,23 @@ inline bool FindInteger(const TVX_FieldList* fields, std::uint32_t tag, std::uin
     return false;
 }
 
-// Sets field `tag` to an integer through the host's function, which adds
-// the field when the page lacks it. Without the host's functions an existing
-// integer field is changed in place and a missing one cannot be added.
+// Sets field `tag` to an integer: an existing integer field is changed in
+// place; a missing one is added through the host's function (without the
+// host's functions it cannot be). A field of the tag holding text is left
+// alone.
 inline void SetInteger(TVX_FieldList* fields, std::uint32_t tag, std::uint32_t value) {
     if (!fields) return;
-    const TVX_HostFunctions* host = HostFunctions();
-    if (host && host->size >= sizeof(TVX_HostFunctions) && host->setFieldValue) {
-        host->setFieldValue(fields, tag, TVX_FIELD_INTEGER, value);
-        return;
-    }
-    if (!fields->records || fields->count <= 0 || fields->count > fields->capacity) return;
-    for (std::int32_t i = 0; i < fields->count; ++i) {
-        TVX_TextField& field = fields->records[i];
-        if (field.tag == tag) {
+    if (fields->records && fields->count > 0 && fields->count <= fields->capacity) {
+        for (std::int32_t i = 0; i < fields->count; ++i) {
+            TVX_TextField& field = fields->records[i];
+            if (field.tag != tag) continue;
             if (field.type == TVX_FIELD_INTEGER) field.value = value;
             return;
         }
     }
+    const TVX_HostFunctions* host = HostFunctions();
+    if (host && host->size >= sizeof(TVX_HostFunctions) && host->setFieldValue)
+        host->setFieldValue(fields, tag, TVX_FIELD_INTEGER, value);
 }
 
 // Base of a plug-in's instances: a tag tells the plug-in's own handles from
