@@ -233,10 +233,191 @@ TVX_API TVX_RESULT TVX_CALL TVX_GetInterlaced(TVX_IMAGE image, int32_t page, int
 /* ---- Raw page transfer ------------------------------------------------- */
 
 /* ---- Writing ----------------------------------------------------------- */
+/* No write ever loses a file: the new content is built in a temporary file
+ * in the target's folder (a copy of the old file when the write builds on
+ * it) and takes the target's name in one rename only when the format
+ * plug-in succeeded. On every failure, a cancel included, the target keeps
+ * its old bytes and the temporary file is removed. A symbolic link is
+ * followed and the file it leads to is replaced; the new file keeps the
+ * replaced file's permission bits (on Windows its attributes). A target that
+ * could not be written in place is not replaced: a read-only file, a folder,
+ * a file another program holds open. An image read on demand may be written
+ * back over its own file; its pages not decoded yet still come from the old
+ * content.
+ *
+ * The page is written from a copy prepared for the format: converted to the
+ * pixel format and colour count the format's save check asks for (reducing
+ * colours with the octree quantiser, dithered unless 'DITH' is 0, grey when
+ * 'GRAY' is 1, for 24-bit output too), channels and rows turned as the
+ * format wants them. The page itself is never changed (a page not yet
+ * decoded is decoded first). Progress reaches the image's callback in two
+ * stages, preparing and encoding; any failure after phase 1 ends with
+ * phase 4.
+ *
+ * mode 0: a new file; TVX_FILE_EXISTS when the name is taken (also when a
+ *   file appears there while the page is being written).
+ * mode 1: the file's whole new content, replacing an existing file.
+ * mode 2: added to the file (created when missing): an existing, non-empty
+ *   file keeps its own format whatever the page's 'FMT ' says, and its
+ *   plug-in decides what adding means (a BMP file holds one page, so it is
+ *   replaced by the new page).
+ * A new or empty file takes the format whose id is the page's 'FMT '
+ * (TVX_SetSaveFormat).
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index
+ * outside 0 to count - 1, mode outside 0 to 2, no 'FMT ' or no format with
+ * that id); TVX_FAILED_GENERIC (the page cannot be obtained or holds no
+ * pixels); TVX_PAGE_IN_USE; TVX_FILE_EXISTS; TVX_FILE_OPEN_FAILED (no file
+ * name, the target cannot be written, no temporary file can be made beside
+ * it, or it cannot be put in place); TVX_FILE_FORMAT_UNSUPPORTED (an
+ * existing file no format accepts); TVX_OUT_OF_MEMORY; TVX_CANCELLED (the
+ * callback returned 0, before or during encoding); TVX_SAVE_REFUSED (the
+ * format's save check refuses the page or its settings, such as a 'BPP '
+ * the format does not write); TVX_ENCODE_FAILED. */
+TVX_API TVX_RESULT TVX_CALL TVX_AppendPageToFile(TVX_IMAGE image, int32_t page, const char* fileName,
+                                                 int32_t mode);
+/* As mode 2 above, but the page becomes page `position` of an existing file
+ * (handed to the plug-in unchecked); an empty file takes the page's 'FMT '.
+ * A missing file gives TVX_FILE_OPEN_FAILED; the other failures are those
+ * of TVX_AppendPageToFile. */
+TVX_API TVX_RESULT TVX_CALL TVX_InsertPageToFile(TVX_IMAGE image, int32_t page, const char* fileName,
+                                                 int32_t position);
+/* Remove page `page` of a file, or move page `from` so that it becomes page
+ * `to`, without reading the file as an image; only formats with
+ * TVX_FMT_EDITS_PAGES can (BMP cannot). The file is changed by the same
+ * replace-on-success rule as above. The callback sees the edit itself (not
+ * the detection of the file's format). Result: the plug-in's non-negative
+ * answer (for the test formats: the pages left after a delete, 0 after a
+ * move). Failures: TVX_INVALID_ARGUMENT (the file is missing, cannot be
+ * written or replaced); TVX_FILE_FORMAT_UNSUPPORTED (no format accepts the
+ * file, or its format cannot edit pages); TVX_OUT_OF_MEMORY; TVX_CANCELLED;
+ * TVX_FILE_ERROR (the plug-in failed, for instance on a page index out of
+ * range). */
+TVX_API TVX_RESULT TVX_CALL TVX_DeletePageFromFile(const char* fileName, int32_t page,
+                                                   TVX_ProgressCallback callback, int32_t user);
+TVX_API TVX_RESULT TVX_CALL TVX_MovePageInFile(const char* fileName, int32_t from, int32_t to,
+                                               TVX_ProgressCallback callback, int32_t user);
+/* Save settings of a page (a negative index: every page of the image, pages
+ * not decoded yet are decoded first). Any value is stored; the format's save
+ * check refuses what it cannot write when the page is written.
+ *   TVX_SetSaveFormat:  'FMT ', the format id (TVX_FORMAT_BMP, TVX_GetFormatID).
+ *   TVX_SetSaveParam:   'BPP ' bits per pixel (BMP: 1, 8 or 24), 'GRAY' grey
+ *                       output (0 or 1), 'DITH' dithering when colours are
+ *                       reduced (0 or 1; without the field: 1).
+ *   TVX_SetCompression: 'COMP' and 'CLEV', as the format defines them.
+ *   TVX_SetInterlaced:  'INRL', as the format defines it.
+ * A field a plug-in stored as text is left alone. Result 0 (also for every
+ * page of an image without pages); TVX_BUSY; TVX_INVALID_ARGUMENT (unknown
+ * handle, page index not below the page count); TVX_FAILED_GENERIC when a
+ * page cannot be decoded (the pages before it are set); TVX_OUT_OF_MEMORY. */
+TVX_API TVX_RESULT TVX_CALL TVX_SetSaveFormat(TVX_IMAGE image, int32_t page, int32_t formatId);
+TVX_API TVX_RESULT TVX_CALL TVX_SetSaveParam(TVX_IMAGE image, int32_t page, int32_t bitsPerPixel,
+                                             int32_t grayscale, int32_t dither);
+TVX_API TVX_RESULT TVX_CALL TVX_SetCompression(TVX_IMAGE image, int32_t page, int32_t compression,
+                                               int32_t level);
+TVX_API TVX_RESULT TVX_CALL TVX_SetInterlaced(TVX_IMAGE image, int32_t page, int32_t interlaced);
 
 /* ---- Colour reduction -------------------------------------------------- */
 
 /* ---- Colour queries and edits ------------------------------------------ */
+/* Common to the functions below: TVX_INVALID_ARGUMENT for a handle that is
+ * not an image of the library or a page index at or past the page count,
+ * TVX_BUSY when the sync callback refuses. Where a negative page index is
+ * accepted it selects every page, visited once each from the first to the
+ * last; an image without pages then answers TVX_FAILED_GENERIC. The edits
+ * report one progress stage per page; a failed or cancelled call ends the
+ * host's progress with phase 4, and pages done before stay done. A page with
+ * an open device context is never changed: the edits skip it (when every
+ * selected page is skipped the edit answers TVX_FAILED_GENERIC, except
+ * TVX_MinimizeMemoryUsage, which answers 0). On 1-bit and palette pages the
+ * edits change the colour table and leave the pixels' indices alone. */
+
+/* The number of distinct pixel values of one page (page 0 to count - 1):
+ * for 1-bit and palette pages the indices in use, not distinct table colours;
+ * grey levels for grey pages; colours for 24-bit pages (a 2 MiB work set is
+ * allocated for them). Only pixels count, never the bytes that fill a row.
+ * A page without pixels answers 0. Progress: one step per row.
+ * Failures: TVX_FAILED_GENERIC (the page cannot be decoded), TVX_PAGE_IN_USE,
+ * TVX_OUT_OF_MEMORY (24-bit page), TVX_CANCELLED. */
+TVX_API TVX_RESULT TVX_CALL TVX_CountColors(TVX_IMAGE image, int32_t page);
+
+/* 1 when every selected page is grey, else 0: grey pages always; 1-bit and
+ * palette pages whose colour-table entries in use all have red = green =
+ * blue; 24-bit pages whose pixels all do. A page without pixels or with an
+ * open device context counts as not grey. The first page that is not grey
+ * ends the call. No progress. Failure: TVX_FAILED_GENERIC when a page cannot
+ * be decoded (the call stops there). */
+TVX_API TVX_RESULT TVX_CALL TVX_IsImageGrayscale(TVX_IMAGE image, int32_t page);
+
+/* Makes the page (or every page) 8-bit grey: each pixel becomes
+ * (306 red + 601 green + 117 blue) / 1024 of its colour, rounded down, and the
+ * colour table the grey ramp (entry i = level i). 1-bit and palette pages
+ * take the grey of their entries; a grey page stays as it is.
+ * Failures: TVX_FAILED_GENERIC (a page that cannot be decoded or holds no
+ * pixels stops the call), TVX_OUT_OF_MEMORY (the page is left as it was),
+ * TVX_CANCELLED (the page being converted is left as it was). */
+TVX_API TVX_RESULT TVX_CALL TVX_ToGrayscale(TVX_IMAGE image, int32_t page);
+
+/* Gives the page (or every page) the smallest pixel format that holds its
+ * colours, counted as TVX_CountColors does: a palette page loses the entries
+ * no pixel uses and merges repeated ones, the rest sorted by ascending grey
+ * level; a 24-bit page of at most 256 colours and a grey page of fewer than
+ * 256 levels become palette pages (sorted by grey level); any page of at most
+ * two becomes a 1-bit page (the darker colour first). 1-bit pages and pages
+ * with more colours stay as they are.
+ * Result: the count of colours in use of the last page that was changed or
+ * is a palette or 1-bit page; 0 when there was none.
+ * Failures: TVX_FAILED_GENERIC (a page that cannot be decoded or holds no
+ * pixels), TVX_OUT_OF_MEMORY (also when a 24-bit page cannot be counted),
+ * TVX_CANCELLED; each stops the call after that page. */
+TVX_API TVX_RESULT TVX_CALL TVX_MinimizeMemoryUsage(TVX_IMAGE image, int32_t page);
+
+/* Permutes the blue, green and red bytes of every pixel of a 24-bit page, or
+ * of all colour-table entries (2 or 256) of a 1-bit or palette page. code:
+ * 1 (g, b, r), 2 (r, g, b), 3 (g, r, b), 4 (b, r, g), 5 (r, b, g), each
+ * giving the new memory order in terms of the old blue, green and red; code 2
+ * exchanges red and blue. Any other code, a grey page and a page without
+ * pixels are left as they are (0). A page that cannot be decoded makes the
+ * result TVX_FAILED_GENERIC, but the pages after it are still done. */
+TVX_API TVX_RESULT TVX_CALL TVX_SwapColors(TVX_IMAGE image, int32_t page, int32_t code);
+
+/* The negative of the page (or every page): grey and 24-bit pages invert
+ * every byte of their pixels; 1-bit and palette pages invert all 32 bits of
+ * each colour-table entry in use (the reserved byte included), so inverting
+ * twice restores a page. A page without pixels is left as it is (0). A page
+ * that cannot be decoded makes the result TVX_FAILED_GENERIC, but the pages
+ * after it are still done. TVX_CANCELLED ends the call after the page being
+ * inverted. */
+TVX_API TVX_RESULT TVX_CALL TVX_Invert(TVX_IMAGE image, int32_t page);
+
+/* Replaces a colour, both given as Windows colour values. A value with bit
+ * 24 set (0x01000000) instead names colour-table entry (value & 0xFF), any of
+ * the 256. 24-bit pages: every pixel of the old colour takes the new one (a
+ * value naming an entry is refused with TVX_INVALID_ARGUMENT). Palette and
+ * 1-bit pages: one entry changes, the named one or the highest entry in use
+ * holding the old colour, to the new colour or to the colour of the entry the
+ * new value names (the entry's reserved byte stays); no pixel changes. Grey
+ * pages become palette pages of the same pixels first. An old colour that is
+ * not in the table is refused with TVX_INVALID_ARGUMENT. A page without
+ * pixels is left as it is. Each failure stops the call: TVX_FAILED_GENERIC (a
+ * page that cannot be decoded), TVX_INVALID_ARGUMENT, TVX_CANCELLED (a 24-bit
+ * page keeps the rows done). */
+TVX_API TVX_RESULT TVX_CALL TVX_ReplaceColor(TVX_IMAGE image, int32_t page, uint32_t oldColour,
+                                             uint32_t newColour);
+
+/* For the page (or every page the image has when the call starts) appends
+ * one new page per channel to the red, green and blue target images (a
+ * target that is not an image of the library, such as 0, is left out; the
+ * image itself may be one). 24-bit pages give palette pages whose pixels
+ * are that channel's bytes and whose table is a ramp of the channel (red
+ * target: entry i = red i, green 0, blue 0). 1-bit, grey and palette pages
+ * give copies of their pixels with palette tables in which the entries in
+ * use keep only that channel. The new pages carry the source page's name
+ * and fields. Failures: TVX_INVALID_ARGUMENT (no target is an image),
+ * TVX_FAILED_GENERIC (a page that cannot be decoded or holds no pixels),
+ * TVX_OUT_OF_MEMORY, TVX_CANCELLED; each stops the call, and the page being
+ * split adds nothing to any target. */
+TVX_API TVX_RESULT TVX_CALL TVX_SplitColorChannels(TVX_IMAGE image, int32_t page, TVX_IMAGE red,
+                                                   TVX_IMAGE green, TVX_IMAGE blue);
 
 /* ---- Quarter turns, flips and crop ------------------------------------- */
 /* turn: 0 a quarter turn anticlockwise, 1 a half turn, 2 a quarter turn

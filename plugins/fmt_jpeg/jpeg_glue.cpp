@@ -42,7 +42,7 @@ void InitSource(j_decompress_ptr) {}
 
 boolean FillInputBuffer(j_decompress_ptr cinfo) {
     auto& source = *reinterpret_cast<HostSource*>(cinfo->src);
-    std::size_t got = source.stream->Read(source.buffer, sizeof source.buffer);
+    std::size_t got = source.stream->ReadAll(source.buffer, sizeof source.buffer);
     if (got == 0) {
         // The file ends early: libjpeg warns and sees an end of image, as
         // with its own sources, so a cut file shows what it holds.
@@ -77,7 +77,7 @@ void InitDestination(j_compress_ptr cinfo) {
 
 boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
     auto& destination = *reinterpret_cast<HostDestination*>(cinfo->dest);
-    if (!destination.stream->Write(destination.buffer, sizeof destination.buffer))
+    if (!destination.stream->WriteExactly(destination.buffer, sizeof destination.buffer))
         Abandon(reinterpret_cast<j_common_ptr>(cinfo), false);
     InitDestination(cinfo);
     return TRUE;
@@ -86,7 +86,7 @@ boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
 void TermDestination(j_compress_ptr cinfo) {
     auto& destination = *reinterpret_cast<HostDestination*>(cinfo->dest);
     const std::size_t left = sizeof destination.buffer - destination.manager.free_in_buffer;
-    if (left && !destination.stream->Write(destination.buffer, left)) Abandon(reinterpret_cast<j_common_ptr>(cinfo), false);
+    if (left && !destination.stream->WriteExactly(destination.buffer, left)) Abandon(reinterpret_cast<j_common_ptr>(cinfo), false);
 }
 
 std::uint32_t Get16(const std::uint8_t* p, bool big) {
@@ -112,14 +112,14 @@ void Abandon(j_common_ptr cinfo, bool cancelled) {
     std::longjmp(TrapOf(cinfo).jump, 1);
 }
 
-void InstallProgress(PassProgress& progress, tvx_plugin::BandProgress& band, j_common_ptr cinfo) {
+void InstallProgress(PassProgress& progress, tvxkit::BandProgress& band, j_common_ptr cinfo) {
     std::memset(&progress.manager, 0, sizeof progress.manager);
     progress.manager.progress_monitor = &Monitor;
     progress.band = &band;
     cinfo->progress = &progress.manager;
 }
 
-void InstallSource(HostSource& source, const tvx_plugin::HostStream& stream, j_decompress_ptr cinfo) {
+void InstallSource(HostSource& source, const tvxkit::Stream& stream, j_decompress_ptr cinfo) {
     source.stream = &stream;
     source.manager.init_source = &InitSource;
     source.manager.fill_input_buffer = &FillInputBuffer;
@@ -131,7 +131,7 @@ void InstallSource(HostSource& source, const tvx_plugin::HostStream& stream, j_d
     cinfo->src = &source.manager;
 }
 
-void InstallDestination(HostDestination& destination, const tvx_plugin::HostStream& stream, j_compress_ptr cinfo) {
+void InstallDestination(HostDestination& destination, const tvxkit::Stream& stream, j_compress_ptr cinfo) {
     destination.stream = &stream;
     destination.manager.init_destination = &InitDestination;
     destination.manager.empty_output_buffer = &EmptyOutputBuffer;

@@ -12,8 +12,7 @@
 
 #include <jpeglib.h>
 
-#include "plugin_io.h"
-#include "tvx_plugin.h"
+#include "tvx_plugin_kit.h"
 
 namespace tvx_jpeg {
 
@@ -31,9 +30,13 @@ struct Header {
     std::uint32_t dpiY = 0;
 };
 
-struct Instance : tvx_plugin::TaggedInstance<0x4A504749u> {  // "JPGI"
-    std::int32_t mode = 0;
-    tvx_plugin::HostStream stream;
+struct Instance : tvxkit::TaggedInstance {
+    static constexpr std::uint32_t kTag = 0x4A504749u;  // "JPGI"
+    Instance(std::int32_t openMode, const TVX_StreamFunctions& functions)
+        : tvxkit::TaggedInstance(kTag), mode(openMode), stream(functions) {}
+
+    std::int32_t mode;
+    tvxkit::Stream stream;
     // What fmt_GetPagesCount or fmt_GetPageInfo read of the file: decoding
     // writes into a buffer the host sized from it.
     bool headerKnown = false;
@@ -42,7 +45,7 @@ struct Instance : tvx_plugin::TaggedInstance<0x4A504749u> {  // "JPGI"
     std::int32_t savedFormat = -1;  // the page format the last save check asked for
 };
 
-inline Instance* InstanceFrom(TVX_FormatInterface handle) { return Instance::From<Instance>(handle); }
+inline Instance* InstanceFrom(TVX_FormatInterface handle) { return tvxkit::InstanceFrom<Instance>(handle, Instance::kTag); }
 
 // The page format of a file: Gray8 for grey files, Rgb24 for the rest.
 inline std::uint32_t PageFormatOf(const Header& header) {
@@ -66,26 +69,26 @@ jpeg_error_mgr* InstallErrorTrap(ErrorTrap& trap);
 // file may make the decoder run.
 struct PassProgress {
     jpeg_progress_mgr manager;
-    tvx_plugin::BandProgress* band;
+    tvxkit::BandProgress* band;
 };
-void InstallProgress(PassProgress& progress, tvx_plugin::BandProgress& band, j_common_ptr cinfo);
+void InstallProgress(PassProgress& progress, tvxkit::BandProgress& band, j_common_ptr cinfo);
 constexpr std::uint32_t kProgressSteps = 1000;
 
 // A libjpeg data source over the host's stream, from its current position.
 struct HostSource {
     jpeg_source_mgr manager;
-    const tvx_plugin::HostStream* stream;
+    const tvxkit::Stream* stream;
     JOCTET buffer[64 * 1024];
 };
-void InstallSource(HostSource& source, const tvx_plugin::HostStream& stream, j_decompress_ptr cinfo);
+void InstallSource(HostSource& source, const tvxkit::Stream& stream, j_decompress_ptr cinfo);
 
 // A libjpeg data destination writing to the host's stream.
 struct HostDestination {
     jpeg_destination_mgr manager;
-    const tvx_plugin::HostStream* stream;
+    const tvxkit::Stream* stream;
     JOCTET buffer[64 * 1024];
 };
-void InstallDestination(HostDestination& destination, const tvx_plugin::HostStream& stream, j_compress_ptr cinfo);
+void InstallDestination(HostDestination& destination, const tvxkit::Stream& stream, j_compress_ptr cinfo);
 
 // The resolution of an EXIF APP1 segment's first image directory
 // (XResolution, YResolution, ResolutionUnit); false when it gives none.

@@ -20,7 +20,7 @@ const TVX_FormatInfo kFormat = {
 
 }  // namespace
 
-void TVX_CALL SetHostFunctions(const TVX_HostFunctions* host) { tvx_plugin::HostFunctions() = host; }
+void TVX_CALL SetHostFunctions(const TVX_HostFunctions* host) { tvxkit::PluginHost().Keep(host); }
 
 std::uint32_t TVX_CALL GetVersion() { return 0x100; }
 
@@ -36,11 +36,8 @@ std::int32_t TVX_CALL GetFormatInfo(std::int32_t index, TVX_FormatInfo* info) {
 TVX_FormatInterface TVX_CALL CreateInterface(std::int32_t index, std::int32_t mode,
                                              const TVX_StreamFunctions* functions) {
     if (index != 0 || !functions) return nullptr;
-    Instance* instance = new (std::nothrow) Instance;
-    if (!instance) return nullptr;
-    instance->mode = mode;
-    instance->stream.Lend(*functions);
-    return instance;
+    Instance* instance = new (std::nothrow) Instance(mode, *functions);
+    return instance ? tvxkit::ToHandle(instance) : nullptr;
 }
 
 std::int32_t TVX_CALL DestroyInterface(TVX_FormatInterface handle) {

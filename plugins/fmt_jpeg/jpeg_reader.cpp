@@ -47,8 +47,8 @@ void DeleteReader(Reader* reader) {
 
 // Creates libjpeg's object, reads the header from the stream's start and
 // fills `header`; 0 or TVX_FMT_BAD_DATA.
-std::int32_t StartReading(Reader* reader, const tvx_plugin::HostStream& stream, Header* header) {
-    if (!stream.SeekTo(0)) return TVX_FMT_BAD_DATA;
+std::int32_t StartReading(Reader* reader, const tvxkit::Stream& stream, Header* header) {
+    if (!tvxkit::SeekTo(stream, 0)) return TVX_FMT_BAD_DATA;
     jpeg_decompress_struct* cinfo = &reader->cinfo;
     cinfo->err = InstallErrorTrap(reader->trap);
     if (setjmp(reader->trap.jump)) return TVX_FMT_BAD_DATA;
@@ -99,7 +99,7 @@ void CmykRow(const JSAMPLE* in, std::uint8_t* out, std::uint32_t width, bool inv
 
 // Decodes the started file into the page; 0 or a plug-in failure.
 std::int32_t DecodeRows(Reader* reader, const Header* header, std::uint8_t* bits, std::uint32_t stride,
-                        JSAMPLE* scratch, tvx_plugin::BandProgress* band) {
+                        JSAMPLE* scratch, tvxkit::BandProgress* band) {
     jpeg_decompress_struct* cinfo = &reader->cinfo;
     if (setjmp(reader->trap.jump)) return reader->trap.cancelled ? TVX_FMT_FAILED_GENERIC : TVX_FMT_BAD_DATA;
     const bool cmyk = header->components == 4;
@@ -126,13 +126,13 @@ std::int32_t DecodeRows(Reader* reader, const Header* header, std::uint8_t* bits
 }
 
 void SetFields(const Header& header, TVX_FieldList* fields) {
-    using tvx_plugin::SetInteger;
-    SetInteger(fields, TVX_TAG_FMT, kFormatId);
-    SetInteger(fields, TVX_TAG_BPP, 8u * static_cast<std::uint32_t>(header.components));
-    SetInteger(fields, TVX_TAG_INRL, header.progressive ? 1u : 0u);
+    using tvxkit::SetIntegerField;
+    SetIntegerField(fields, TVX_TAG_FMT, kFormatId);
+    SetIntegerField(fields, TVX_TAG_BPP, 8u * static_cast<std::uint32_t>(header.components));
+    SetIntegerField(fields, TVX_TAG_INRL, header.progressive ? 1u : 0u);
     if (header.dpiX && header.dpiY) {
-        SetInteger(fields, TVX_TAG_DPIX, header.dpiX);
-        SetInteger(fields, TVX_TAG_DPIY, header.dpiY);
+        SetIntegerField(fields, TVX_TAG_DPIX, header.dpiX);
+        SetIntegerField(fields, TVX_TAG_DPIY, header.dpiY);
     }
 }
 
@@ -154,7 +154,7 @@ std::int32_t ReadHeader(Instance& instance) {
         const std::uint64_t blocks = ((header.width + 7ull) / 8) * ((header.height + 7ull) / 8);
         const std::uint64_t leastBytes = header.arithmetic ? blocks / 512 : blocks / 8;
         if (pageBytes >= 0x7FFFFFF0u ||
-            (pageBytes > kLargePage && leastBytes > static_cast<std::uint64_t>(instance.stream.Length())))
+            (pageBytes > kLargePage && leastBytes > static_cast<std::uint64_t>(tvxkit::StreamLength(instance.stream))))
             result = TVX_FMT_BAD_DATA;
     }
     instance.headerResult = result;
@@ -206,7 +206,7 @@ std::int32_t TVX_CALL DecodePage(TVX_FormatInterface handle, std::int32_t page, 
         scratch = static_cast<JSAMPLE*>(std::malloc(static_cast<std::size_t>(header.width) * 4 * kBandRows));
         if (!scratch) result = TVX_FMT_FAILED_GENERIC;
     }
-    tvx_plugin::BandProgress band(instance->stream, kProgressSteps / 100);
+    tvxkit::BandProgress band(instance->stream, kProgressSteps / 100);
     if (result == 0 && !band.Start(kProgressSteps)) result = TVX_FMT_FAILED_GENERIC;
     if (result == 0)
         result = DecodeRows(reader, &header, static_cast<std::uint8_t*>(bits), StrideOf(header), scratch, &band);

@@ -16,8 +16,8 @@ constexpr std::uint32_t kBandRows = 16;
 
 bool SaveFormatOf(const TVX_FieldList* fields, std::int32_t& format) {
     std::uint32_t gray = 0, quality = kDefaultQuality;
-    tvx_plugin::FindInteger(fields, TVX_TAG_GRAY, gray);
-    if (tvx_plugin::FindInteger(fields, TVX_TAG_CLEV, quality) && (quality < 1 || quality > 100)) return false;
+    tvxkit::FindIntegerField(fields, TVX_TAG_GRAY, gray);
+    if (tvxkit::FindIntegerField(fields, TVX_TAG_CLEV, quality) && (quality < 1 || quality > 100)) return false;
     format = gray ? TVX_GRAY8 : TVX_RGB24;
     return true;
 }
@@ -52,7 +52,7 @@ struct Writer {
 
 // Encodes the page; 0 or a plug-in failure.
 std::int32_t Compress(Writer* writer, const Settings* settings, const std::uint8_t* bits, JSAMPLE* scratch,
-                      const tvx_plugin::HostStream* stream, tvx_plugin::BandProgress* band) {
+                      const tvxkit::Stream* stream, tvxkit::BandProgress* band) {
     jpeg_compress_struct* cinfo = &writer->cinfo;
     cinfo->err = InstallErrorTrap(writer->trap);
     if (setjmp(writer->trap.jump)) return TVX_FMT_FAILED_GENERIC;  // a stop, a short write or a libjpeg error
@@ -131,23 +131,23 @@ std::int32_t TVX_CALL EncodePage(TVX_FormatInterface handle, TVX_FieldList* fiel
     settings.fromRgb = format == TVX_RGB24 && RgbPageIsGrey(page, settings.width, settings.height, settings.stride);
     settings.grey = format == TVX_GRAY8 || settings.fromRgb;
     settings.quality = kDefaultQuality;
-    tvx_plugin::FindInteger(fields, TVX_TAG_CLEV, settings.quality);
+    tvxkit::FindIntegerField(fields, TVX_TAG_CLEV, settings.quality);
     std::uint32_t interlace = 0;
-    tvx_plugin::FindInteger(fields, TVX_TAG_INRL, interlace);
+    tvxkit::FindIntegerField(fields, TVX_TAG_INRL, interlace);
     settings.progressive = interlace != 0;
     std::uint32_t dpiX = 0, dpiY = 0;
-    if (tvx_plugin::FindInteger(fields, TVX_TAG_DPIX, dpiX) && tvx_plugin::FindInteger(fields, TVX_TAG_DPIY, dpiY) &&
+    if (tvxkit::FindIntegerField(fields, TVX_TAG_DPIX, dpiX) && tvxkit::FindIntegerField(fields, TVX_TAG_DPIY, dpiY) &&
         dpiX && dpiY) {
         settings.dpiX = dpiX > 65535 ? 65535 : dpiX;
         settings.dpiY = dpiY > 65535 ? 65535 : dpiY;
     }
 
-    const tvx_plugin::HostStream& stream = instance->stream;
-    if (!stream.SeekTo(0)) return TVX_FMT_FAILED_GENERIC;
+    const tvxkit::Stream& stream = instance->stream;
+    if (!tvxkit::SeekTo(stream, 0)) return TVX_FMT_FAILED_GENERIC;
     auto* writer = static_cast<Writer*>(std::calloc(1, sizeof(Writer)));
     JSAMPLE* scratch = settings.fromRgb ? static_cast<JSAMPLE*>(std::malloc(settings.width * kBandRows)) : nullptr;
     std::int32_t result = 0;
-    tvx_plugin::BandProgress band(stream, kProgressSteps / 100);
+    tvxkit::BandProgress band(stream, kProgressSteps / 100);
     if (!writer || (settings.fromRgb && !scratch)) result = TVX_FMT_FAILED_GENERIC;
     else if (!band.Start(kProgressSteps)) result = TVX_FMT_FAILED_GENERIC;
     else result = Compress(writer, &settings, page, scratch, &stream, &band);
@@ -157,7 +157,8 @@ std::int32_t TVX_CALL EncodePage(TVX_FormatInterface handle, TVX_FieldList* fiel
     if (result == 0 && !band.Finish()) result = TVX_FMT_FAILED_GENERIC;
     if (result != 0) return result;
     // A longer old file is cut after the new one.
-    return stream.SetSize(stream.Position()) ? 0 : TVX_FMT_FAILED_GENERIC;
+    const std::int32_t end = stream.Position();
+    return stream.SetSize(end) == end ? 0 : TVX_FMT_FAILED_GENERIC;
 }
 
 }  // namespace tvx_jpeg

@@ -5,8 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "plugin_io.h"
-#include "tvx_plugin.h"
+#include "tvx_plugin_kit.h"
 
 namespace tvx_png {
 
@@ -34,9 +33,13 @@ struct PageLayout {
 // addressed by the host (rows or the whole buffer beyond 2 GiB).
 bool LayoutOf(const Header& header, PageLayout& layout);
 
-struct Instance : tvx_plugin::TaggedInstance<0x504E4749u> {  // "PNGI"
-    std::int32_t mode = 0;
-    tvx_plugin::HostStream stream;
+struct Instance : tvxkit::TaggedInstance {
+    static constexpr std::uint32_t kTag = 0x504E4749u;  // "PNGI"
+    Instance(std::int32_t openMode, const TVX_StreamFunctions& functions)
+        : tvxkit::TaggedInstance(kTag), mode(openMode), stream(functions) {}
+
+    std::int32_t mode;
+    tvxkit::Stream stream;
     // What fmt_GetPagesCount or fmt_GetPageInfo read of the file: decoding
     // writes into a buffer the host sized from it.
     bool headerKnown = false;
@@ -46,7 +49,7 @@ struct Instance : tvx_plugin::TaggedInstance<0x504E4749u> {  // "PNGI"
     std::int32_t savedFormat = -1;
 };
 
-inline Instance* InstanceFrom(TVX_FormatInterface handle) { return Instance::From<Instance>(handle); }
+inline Instance* InstanceFrom(TVX_FormatInterface handle) { return tvxkit::InstanceFrom<Instance>(handle, Instance::kTag); }
 
 // Rows of all Adam7 passes that hold pixels: the rows an interlaced file stores.
 std::uint32_t InterlacedRows(std::uint32_t width, std::uint32_t height);

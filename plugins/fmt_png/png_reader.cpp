@@ -28,15 +28,15 @@ constexpr std::uint64_t kLargePage = 64u << 20;
 constexpr std::uint32_t kBand = 16;
 
 int ReadFromHost(spng_ctx*, void* user, void* destination, std::size_t length) {
-    const auto& stream = *static_cast<const tvx_plugin::HostStream*>(user);
+    const auto& stream = *static_cast<const tvxkit::Stream*>(user);
     return stream.ReadExactly(destination, length) ? 0 : SPNG_IO_EOF;
 }
 
 // A decoder on the stream, from its start.
 class Decoder {
 public:
-    explicit Decoder(const tvx_plugin::HostStream& stream) : ctx_(spng_ctx_new(0)) {
-        if (!ctx_ || !stream.SeekTo(0) || spng_set_png_stream(ctx_, &ReadFromHost, const_cast<tvx_plugin::HostStream*>(&stream)) ||
+    explicit Decoder(const tvxkit::Stream& stream) : ctx_(spng_ctx_new(0)) {
+        if (!ctx_ || !tvxkit::SeekTo(stream, 0) || spng_set_png_stream(ctx_, &ReadFromHost, const_cast<tvxkit::Stream*>(&stream)) ||
             spng_set_chunk_limits(ctx_, kLargestChunk, kChunkCache)) {
             spng_ctx_free(ctx_);
             ctx_ = nullptr;
@@ -141,14 +141,14 @@ std::uint32_t PrepareTables(spng_ctx* ctx, const Header& header, std::uint8_t* t
 
 // Decodes the image data into the page; 0 or a plug-in failure.
 std::int32_t DecodeRows(spng_ctx* ctx, const Header& header, const PageLayout& layout, RowKernel kernel,
-                        const RowTables& tables, std::uint8_t* bits, const tvx_plugin::HostStream& stream) {
+                        const RowTables& tables, std::uint8_t* bits, const tvxkit::Stream& stream) {
     if (spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RAW, SPNG_DECODE_PROGRESSIVE) != 0) return TVX_FMT_BAD_DATA;
     const std::size_t fileRow = layout.fileRowBytes;
     // Interlaced rows arrive pass by pass, so rows that need a kernel are
     // gathered whole first; other rows go to the page as they come.
     const bool gather = header.interlaced && kernel;
     const std::uint32_t passRows = header.interlaced ? InterlacedRows(header.width, header.height) : header.height;
-    tvx_plugin::BandProgress progress(stream, kBand);
+    tvxkit::BandProgress progress(stream, kBand);
     if (!progress.Start(passRows + (gather ? header.height : 0))) return TVX_FMT_FAILED_GENERIC;
 
     std::uint8_t* scratch = nullptr;
@@ -194,18 +194,18 @@ std::int32_t DecodeRows(spng_ctx* ctx, const Header& header, const PageLayout& l
 }
 
 void SetFields(spng_ctx* ctx, const PageLayout& layout, const Header& header, TVX_FieldList* fields) {
-    using tvx_plugin::SetInteger;
-    SetInteger(fields, TVX_TAG_FMT, kFormatId);
-    SetInteger(fields, TVX_TAG_BPP, layout.fileBits);
-    SetInteger(fields, TVX_TAG_INRL, header.interlaced ? 1u : 0u);
+    using tvxkit::SetIntegerField;
+    SetIntegerField(fields, TVX_TAG_FMT, kFormatId);
+    SetIntegerField(fields, TVX_TAG_BPP, layout.fileBits);
+    SetIntegerField(fields, TVX_TAG_INRL, header.interlaced ? 1u : 0u);
     spng_phys phys{};
     if (spng_get_phys(ctx, &phys) == 0 && phys.unit_specifier == 1 && phys.ppu_x && phys.ppu_y) {
         // Pixels per metre to dots per inch, rounded: 0.0254 m to the inch.
         auto dpi = [](std::uint32_t perMetre) {
             return static_cast<std::uint32_t>((static_cast<std::uint64_t>(perMetre) * 254 + 5000) / 10000);
         };
-        SetInteger(fields, TVX_TAG_DPIX, dpi(phys.ppu_x));
-        SetInteger(fields, TVX_TAG_DPIY, dpi(phys.ppu_y));
+        SetIntegerField(fields, TVX_TAG_DPIX, dpi(phys.ppu_x));
+        SetIntegerField(fields, TVX_TAG_DPIY, dpi(phys.ppu_y));
     }
 }
 
@@ -222,7 +222,7 @@ std::int32_t ReadHeader(Instance& instance) {
     } else {
         const std::uint64_t pageBytes = static_cast<std::uint64_t>(layout.stride) * header.height;
         const std::uint64_t fileBytes = (static_cast<std::uint64_t>(layout.fileRowBytes) + 1) * header.height;
-        if (pageBytes > kLargePage && fileBytes > kDeflateRatio * static_cast<std::uint64_t>(instance.stream.Length()))
+        if (pageBytes > kLargePage && fileBytes > kDeflateRatio * static_cast<std::uint64_t>(tvxkit::StreamLength(instance.stream)))
             result = TVX_FMT_BAD_DATA;
     }
     instance.header = header;

@@ -17,17 +17,17 @@ constexpr std::uint32_t kDefaultLevel = 6;
 constexpr std::uint32_t kBand = 16;
 
 int WriteToHost(spng_ctx*, void* user, void* source, std::size_t length) {
-    const auto& stream = *static_cast<const tvx_plugin::HostStream*>(user);
-    return stream.Write(source, length) ? 0 : SPNG_IO_ERROR;
+    const auto& stream = *static_cast<const tvxkit::Stream*>(user);
+    return stream.WriteExactly(source, length) ? 0 : SPNG_IO_ERROR;
 }
 
 // The page format and colour count the fields ask for; false for settings
 // this format refuses.
 bool SaveFormatOf(const TVX_FieldList* fields, std::int32_t& format, std::uint32_t& colours) {
     std::uint32_t bpp = 24, gray = 0, level = kDefaultLevel;
-    tvx_plugin::FindInteger(fields, TVX_TAG_BPP, bpp);
-    tvx_plugin::FindInteger(fields, TVX_TAG_GRAY, gray);
-    if (tvx_plugin::FindInteger(fields, TVX_TAG_CLEV, level) && level > 9) return false;
+    tvxkit::FindIntegerField(fields, TVX_TAG_BPP, bpp);
+    tvxkit::FindIntegerField(fields, TVX_TAG_GRAY, gray);
+    if (tvxkit::FindIntegerField(fields, TVX_TAG_CLEV, level) && level > 9) return false;
     if (bpp == 0) return false;
     if (bpp == 1) {
         format = TVX_MONO1;
@@ -140,8 +140,8 @@ void FileRow(const Plan& plan, const std::uint8_t* in, std::uint8_t* out, std::u
 
 class Encoder {
 public:
-    explicit Encoder(const tvx_plugin::HostStream& stream) : ctx_(spng_ctx_new(SPNG_CTX_ENCODER)) {
-        if (ctx_ && spng_set_png_stream(ctx_, &WriteToHost, const_cast<tvx_plugin::HostStream*>(&stream))) {
+    explicit Encoder(const tvxkit::Stream& stream) : ctx_(spng_ctx_new(SPNG_CTX_ENCODER)) {
+        if (ctx_ && spng_set_png_stream(ctx_, &WriteToHost, const_cast<tvxkit::Stream*>(&stream))) {
             spng_ctx_free(ctx_);
             ctx_ = nullptr;
         }
@@ -194,14 +194,14 @@ std::int32_t TVX_CALL EncodePage(TVX_FormatInterface handle, TVX_FieldList* fiel
     const Plan plan = PlanFor(format, page, w, h, pageStride, colourTable, colourCount);
 
     std::uint32_t level = kDefaultLevel, interlace = 0, dpiX = 0, dpiY = 0;
-    tvx_plugin::FindInteger(fields, TVX_TAG_CLEV, level);
-    tvx_plugin::FindInteger(fields, TVX_TAG_INRL, interlace);
-    const bool resolution = tvx_plugin::FindInteger(fields, TVX_TAG_DPIX, dpiX) &&
-                            tvx_plugin::FindInteger(fields, TVX_TAG_DPIY, dpiY) && dpiX && dpiY &&
+    tvxkit::FindIntegerField(fields, TVX_TAG_CLEV, level);
+    tvxkit::FindIntegerField(fields, TVX_TAG_INRL, interlace);
+    const bool resolution = tvxkit::FindIntegerField(fields, TVX_TAG_DPIX, dpiX) &&
+                            tvxkit::FindIntegerField(fields, TVX_TAG_DPIY, dpiY) && dpiX && dpiY &&
                             dpiX < 0x7FFFFFFFu / 10000 && dpiY < 0x7FFFFFFFu / 10000;
 
-    const tvx_plugin::HostStream& stream = instance->stream;
-    if (!stream.SeekTo(0)) return TVX_FMT_FAILED_GENERIC;
+    const tvxkit::Stream& stream = instance->stream;
+    if (!tvxkit::SeekTo(stream, 0)) return TVX_FMT_FAILED_GENERIC;
     Encoder encoder(stream);
     spng_ctx* ctx = encoder.get();
     if (!ctx) return TVX_FMT_FAILED_GENERIC;
@@ -239,7 +239,7 @@ std::int32_t TVX_CALL EncodePage(TVX_FormatInterface handle, TVX_FieldList* fiel
 
     // Progress counts the rows handed over: each row once, or once per Adam7
     // pass that visits it.
-    tvx_plugin::BandProgress progress(stream, kBand);
+    tvxkit::BandProgress progress(stream, kBand);
     std::int32_t result = 0;
     if (!progress.Start(interlace ? InterlacedRows(w, h) : h)) result = TVX_FMT_FAILED_GENERIC;
     else if (spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE))
@@ -263,7 +263,8 @@ std::int32_t TVX_CALL EncodePage(TVX_FormatInterface handle, TVX_FieldList* fiel
     if (result == 0 && !progress.Finish()) result = TVX_FMT_FAILED_GENERIC;
     if (result != 0) return result;
     // A longer old file is cut after the new one.
-    return stream.SetSize(stream.Position()) ? 0 : TVX_FMT_FAILED_GENERIC;
+    const std::int32_t end = stream.Position();
+    return stream.SetSize(end) == end ? 0 : TVX_FMT_FAILED_GENERIC;
 }
 
 }  // namespace tvx_png

@@ -36,6 +36,8 @@ public:
     // EnterSync, insert at the end, LeaveSync; destroys the image when refused
     // or when the list cannot grow.
     ResultCode AddImage(Image* image);
+    // Destroys every image in the list, from the last to the first.
+    void DestroyImages();
 
     // ---- Library frame ---------------------------------------------------
     ResultCode SetSync(SyncCallback callback, std::int32_t user);
@@ -64,15 +66,16 @@ public:
     ResultCode SetTextField(ImageHandle image, std::int32_t page, std::int32_t index, const char* text);
     ResultCode GetTextField(ImageHandle image, std::int32_t page, std::int32_t index, char* buffer,
                             std::int32_t size);
-    // Colours here are Windows colour values, swapped inside the methods.
+    // Colours here are Windows colour values (the arrays hold their 32-bit
+    // values), swapped inside the methods.
     ResultCode GetPaletteItem(ImageHandle image, std::int32_t page, std::uint32_t index);
-    ResultCode SetPaletteItem(ImageHandle image, std::int32_t page, std::uint32_t index, std::uint32_t colour);
+    ResultCode SetPaletteItem(ImageHandle image, std::int32_t page, std::uint32_t index, WindowsColour colour);
     ResultCode GetPalette(ImageHandle image, std::int32_t page, std::uint32_t* colours, std::int32_t* count);
     ResultCode SetPalette(ImageHandle image, std::int32_t page, const std::uint32_t* colours, std::int32_t count);
-    // -1 on every failure.
+    // A Windows colour value, or -1 on every failure.
     ResultCode GetPixel(ImageHandle image, std::int32_t page, std::int32_t x, std::int32_t y);
-    // The colour is internal (blue in the lowest byte): the export swaps it.
-    ResultCode SetPixel(ImageHandle image, std::int32_t page, std::int32_t x, std::int32_t y, std::uint32_t colour);
+    // The export swaps the host's colour into table order.
+    ResultCode SetPixel(ImageHandle image, std::int32_t page, std::int32_t x, std::int32_t y, TableColour colour);
 
     // ---- Format registry -------------------------------------------------
     // Registry indexes number the formats of all plug-ins in load order; the
@@ -98,15 +101,41 @@ public:
     ResultCode GetCompression(ImageHandle image, std::int32_t page, std::int32_t* value);
     ResultCode GetSrcFormat(ImageHandle image, std::int32_t page, std::int32_t* value);
     ResultCode GetInterlaced(ImageHandle image, std::int32_t page, std::int32_t* value);
-    ResultCode PageFieldValue(ImageHandle image, std::int32_t page, std::uint32_t tag, std::int32_t* value);
 
     // ---- Raw page transfer -----------------------------------------------
 
     // ---- Writing ---------------------------------------------------------
+    // Every write builds the new file beside the target and puts it in place
+    // only when the plug-in succeeded; see formats/write/safe_replace.h.
+    ResultCode AppendPageToFile(ImageHandle image, std::int32_t page, const char* fileName, std::int32_t mode);
+    ResultCode InsertPageToFile(ImageHandle image, std::int32_t page, const char* fileName, std::int32_t position);
+    ResultCode DeletePageFromFile(const char* fileName, std::int32_t page, ProgressCallback callback, void* user);
+    ResultCode MovePageInFile(const char* fileName, std::int32_t from, std::int32_t to, ProgressCallback callback,
+                              void* user);
+    // A negative page sets every page.
+    ResultCode SetSaveFormat(ImageHandle image, std::int32_t page, std::int32_t formatId);
+    ResultCode SetSaveParam(ImageHandle image, std::int32_t page, std::int32_t bitsPerPixel, std::int32_t grayscale,
+                            std::int32_t dither);
+    ResultCode SetCompression(ImageHandle image, std::int32_t page, std::int32_t compression, std::int32_t level);
+    ResultCode SetInterlaced(ImageHandle image, std::int32_t page, std::int32_t interlaced);
 
     // ---- Colour reduction ------------------------------------------------
 
     // ---- Colour queries and edits ----------------------------------------
+    // The number of distinct pixel values of one page.
+    ResultCode CountColors(ImageHandle image, std::int32_t page);
+    // 1 when every selected page is grey, else 0.
+    ResultCode IsImageGrayscale(ImageHandle image, std::int32_t page);
+    ResultCode ToGrayscale(ImageHandle image, std::int32_t page);
+    // The colours in use of the last page looked at.
+    ResultCode MinimizeMemoryUsage(ImageHandle image, std::int32_t page);
+    ResultCode SwapColors(ImageHandle image, std::int32_t page, std::int32_t code);
+    ResultCode Invert(ImageHandle image, std::int32_t page);
+    // Bit 24 of a colour marks its low byte as a colour-table index.
+    ResultCode ReplaceColor(ImageHandle image, std::int32_t page, WindowsColour from, WindowsColour to);
+    // Targets that are not images of the library are left out.
+    ResultCode SplitColorChannels(ImageHandle image, std::int32_t page, ImageHandle red, ImageHandle green,
+                                  ImageHandle blue);
 
     // ---- Quarter turns, flips and crop -----------------------------------
     ResultCode Rotate(ImageHandle image, std::int32_t page, std::int32_t turn);
@@ -145,14 +174,13 @@ public:
         std::int32_t method = 3;
     } scanning;
     void* moduleInstance = nullptr;
-
-private:
-    ResultCode PageSize(ImageHandle image, std::int32_t page, bool height);
 };
 
 // The library object; it exists from process attach to process detach.
+// These three live in the start-up code (src/startup), which sees every layer.
 ImageLibrary& Library();
-// Builds the library object, then discovers format plug-ins.
+// Builds the library object and fills the kernel tables, resets the colour
+// map, then discovers format plug-ins.
 void AttachLibrary(void* moduleInstance);
 // Tears the library object down in the order images, plug-ins, scanning.
 void DetachLibrary();

@@ -1,6 +1,7 @@
 // Creating, cloning and removing images.
 #include "frame/image_library.h"
 #include "model/image.h"
+#include "model/page_operation.h"
 
 namespace tvx {
 
@@ -23,12 +24,9 @@ ResultCode ImageLibrary::RemoveImage(ImageHandle handle) {
 }
 
 ResultCode ImageLibrary::CloneImage(ImageHandle handle) {
-    SyncScope sync(*this);
-    if (sync.Refused()) return Busy;
-    std::int32_t index = FindImage(handle);
-    if (index < 0) return InvalidArgument;
-    Image* source = ImageAt(index);
-    sync.Leave();
+    Image* source = nullptr;
+    const ResultCode opened = OpenImageCall(*this, handle, true, source);
+    if (opened != kOk) return opened;
 
     auto* clone = new Image();
     if (!clone) return OutOfMemory;

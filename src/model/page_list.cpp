@@ -1,6 +1,7 @@
 // Counting, measuring, copying, moving and removing pages.
 #include "frame/image_library.h"
 #include "model/image.h"
+#include "model/page_operation.h"
 
 namespace tvx {
 
@@ -12,22 +13,28 @@ ResultCode ImageLibrary::GetPagesCount(ImageHandle handle) {
     return ImageAt(index)->PageCount();
 }
 
-ResultCode ImageLibrary::PageSize(ImageHandle handle, std::int32_t pageIndex, bool height) {
-    SyncScope sync(*this);
-    if (sync.Refused()) return Busy;
-    std::int32_t index = FindImage(handle);
-    if (index < 0) return InvalidArgument;
-    Image* image = ImageAt(index);
-    if (pageIndex < 0 || pageIndex >= image->PageCount()) return InvalidArgument;
-    sync.Leave();
+namespace {
+
+// A page's width or height as its description gave it: the page is not
+// decoded for this.
+ResultCode PageSize(ImageLibrary& library, ImageHandle handle, std::int32_t pageIndex, bool height) {
+    Image* image = nullptr;
+    const ResultCode opened = OpenPageCall(library, handle, pageIndex, PageRange::One, true, image);
+    if (opened != kOk) return opened;
     const Page* page = image->PageAt(pageIndex);
     if (page->format < 0) return Failed;
     return height ? page->Height() : page->Width();
 }
 
-ResultCode ImageLibrary::GetPageWidth(ImageHandle image, std::int32_t page) { return PageSize(image, page, false); }
+}  // namespace
 
-ResultCode ImageLibrary::GetPageHeight(ImageHandle image, std::int32_t page) { return PageSize(image, page, true); }
+ResultCode ImageLibrary::GetPageWidth(ImageHandle image, std::int32_t page) {
+    return PageSize(*this, image, page, false);
+}
+
+ResultCode ImageLibrary::GetPageHeight(ImageHandle image, std::int32_t page) {
+    return PageSize(*this, image, page, true);
+}
 
 ResultCode ImageLibrary::CopyPage(ImageHandle sourceHandle, std::int32_t sourcePage, ImageHandle destinationHandle,
                                   std::int32_t position) {

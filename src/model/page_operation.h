@@ -39,6 +39,8 @@ enum class PageRange {
 // return.
 ResultCode OpenPageCall(ImageLibrary& library, ImageHandle handle, std::int32_t page, PageRange range,
                         bool argumentsValid, Image*& image);
+// The same for calls on a whole image that take no page index.
+ResultCode OpenImageCall(ImageLibrary& library, ImageHandle handle, bool argumentsValid, Image*& image);
 
 // The pages a call selects: first to last, empty when the image has none.
 struct SelectedPages {
@@ -74,9 +76,23 @@ struct PageWalk {
     // A page with an open device context (its code: PageInUse).
     PageTrouble inUse = PageTrouble::Skip;
     // The result when pages were selected but none reached the operation.
-    // An empty selection (a range over an image without pages) is Failed.
     ResultCode allSkipped = Failed;
+    // The result of an empty selection (a range over an image without pages).
+    ResultCode noneSelected = Failed;
 };
+
+// The walk of calls that read or set what a page carries (resolution, text
+// fields, colour table entries): no progress, and every page that can be had
+// goes to the operation, with or without pixels or a device context. Over an
+// image without pages such a call has nothing to do and answers 0.
+inline PageWalk AttributeWalk() {
+    PageWalk walk;
+    walk.progress = false;
+    walk.noPixels = PageTrouble::Pass;
+    walk.inUse = PageTrouble::Pass;
+    walk.noneSelected = kOk;
+    return walk;
+}
 
 // What the operation gets with each page.
 struct PageVisit {
@@ -88,6 +104,9 @@ struct PageVisit {
     void* context;
     // Set by the operation to end the walk after this page with its result.
     bool endWalk = false;
+    // The page was still in the image's file: fetching it for this visit
+    // decoded it.
+    bool decoded = false;
 };
 
 // A page holds pixels that kernels can work on.
@@ -104,7 +123,7 @@ ResultCode WalkPages(Image& image, std::int32_t pageIndex, const PageWalk& walk,
         meter.Finish(false);
         return Cancelled;
     }
-    ResultCode result = selected > 0 ? walk.allSkipped : Failed;
+    ResultCode result = selected > 0 ? walk.allSkipped : walk.noneSelected;
     ResultCode deferred = kOk;  // a Continue trouble, returned at the end
     std::int32_t index = pageIndex < 0 ? (walk.order == WalkOrder::FirstToLast ? 0 : count - 1) : pageIndex;
     auto trouble = [&](PageTrouble rule, ResultCode code, bool& stop) {
@@ -118,6 +137,7 @@ ResultCode WalkPages(Image& image, std::int32_t pageIndex, const PageWalk& walk,
     for (std::int32_t done = 0; done < selected; ++done) {
         if (index < 0 || index >= image.PageCount()) break;  // pages dropped while walking
         const std::int32_t before = image.PageCount();
+        const bool pending = image.PageAt(index)->sourceIndex >= 0;
         Page* page = GetPage(image, index);
         // A page that fails to decode leaves the list: the next page of a
         // first-to-last walk then has the same index.
@@ -134,6 +154,7 @@ ResultCode WalkPages(Image& image, std::int32_t pageIndex, const PageWalk& walk,
         } else {
             PageVisit visit{image, index, walk.progress ? &StageCallback : nullptr,
                             walk.progress ? static_cast<void*>(&meter) : nullptr};
+            visit.decoded = pending;
             result = operation(*page, visit);
             if (IsFailure(result) || visit.endWalk) stop = true;
         }

@@ -14,7 +14,8 @@ void* OpenDiskFile(const char* name, FileDisposition disposition, bool writable,
     case FileDisposition::OpenAlways: creation = OPEN_ALWAYS; break;
     }
     DWORD access = writable ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ;
-    HANDLE file = CreateFileA(name, access, FILE_SHARE_READ, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD share = writable ? FILE_SHARE_READ : (FILE_SHARE_READ | FILE_SHARE_DELETE);
+    HANDLE file = CreateFileA(name, access, share, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         DWORD reason = GetLastError();
         if (error)

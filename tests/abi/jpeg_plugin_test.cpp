@@ -21,8 +21,8 @@ const FmtTable& Jpeg() { return PluginModule("fmt_jpeg"); }
 using Settings = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
 // A photograph-like page: smooth gradients with a little seeded noise.
-TestPage Photo(std::int32_t format, std::uint32_t width, std::uint32_t height) {
-    TestPage page(format, width, height);
+EncoderPage Photo(std::int32_t format, std::uint32_t width, std::uint32_t height) {
+    EncoderPage page(format, width, height);
     std::uint32_t seed = 99;
     for (std::uint32_t y = 0; y < height; ++y) {
         std::uint8_t* row = page.Row(y);
@@ -42,7 +42,7 @@ TestPage Photo(std::int32_t format, std::uint32_t width, std::uint32_t height) {
     return page;
 }
 
-std::vector<std::uint32_t> Colours(const TestPage& page) {
+std::vector<std::uint32_t> Colours(const EncoderPage& page) {
     std::vector<std::uint32_t> colours;
     for (std::uint32_t y = 0; y < page.height; ++y)
         for (std::uint32_t x = 0; x < page.width; ++x) colours.push_back(page.Rgb(x, y));
@@ -140,7 +140,7 @@ TEST(JpegPlugin, PagesRoundTripWithinTheirQualitysPsnrInTheFormTheFieldsAsk) {
     for (std::uint32_t width : {64u, 37u}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (width == 37 ? ", 37 x 23" : ", 64 x 48"));
-            const TestPage page = Photo(c.format, width, width == 37 ? 23 : 48);
+            const EncoderPage page = Photo(c.format, width, width == 37 ? 23 : 48);
             std::int32_t result = -1;
             const std::vector<std::uint8_t> file = EncodeDirectly(Jpeg(), page, c.settings, &result);
             ASSERT_EQ(0, result);
@@ -168,8 +168,8 @@ TEST(JpegPlugin, PagesRoundTripWithinTheirQualitysPsnrInTheFormTheFieldsAsk) {
 }
 
 TEST(JpegPlugin, ColourPagesOfGreyPixelsAreWrittenAsGreyFiles) {
-    const TestPage grey = Photo(TVX_GRAY8, 40, 30);
-    TestPage colour(TVX_RGB24, 40, 30);
+    const EncoderPage grey = Photo(TVX_GRAY8, 40, 30);
+    EncoderPage colour(TVX_RGB24, 40, 30);
     for (std::uint32_t y = 0; y < 30; ++y)
         for (std::uint32_t x = 0; x < 40; ++x) std::memset(colour.Row(y) + 3 * x, grey.bits[y * grey.stride + x], 3);
     const std::vector<std::uint8_t> fromGrey = EncodeDirectly(Jpeg(), grey, {{TVX_TAG_GRAY, 1}});
@@ -183,7 +183,7 @@ TEST(JpegPlugin, ColourPagesOfGreyPixelsAreWrittenAsGreyFiles) {
 }
 
 TEST(JpegPlugin, ResolutionComesFromTheJfifDensityOrElseFromExif) {
-    const TestPage page = Photo(TVX_GRAY8, 16, 16);
+    const EncoderPage page = Photo(TVX_GRAY8, 16, 16);
     const Settings grey = {{TVX_TAG_GRAY, 1}};
     const std::vector<std::uint8_t> plain = EncodeDirectly(Jpeg(), page, grey);
     Settings withDpi = grey;
@@ -284,7 +284,7 @@ TEST(JpegPlugin, SaveCheckAsksForRgb24OrGreyAndRefusesQualitiesOutOfRange) {
 }
 
 TEST(JpegPlugin, ProgressIsReportedInBandsAndAStopEndsTheWorkAtOnce) {
-    const TestPage page = Photo(TVX_RGB24, 24, 400);
+    const EncoderPage page = Photo(TVX_RGB24, 24, 400);
     for (std::uint32_t progressive : {0u, 1u}) {
         SCOPED_TRACE(progressive ? "progressive" : "baseline");
         ProgressLog writing;
@@ -324,7 +324,7 @@ TEST(JpegPlugin, ProgressIsReportedInBandsAndAStopEndsTheWorkAtOnce) {
 }
 
 TEST(JpegPlugin, CutAndDamagedFilesNeverGoOutOfBoundsAndLargePagesFromSmallFilesAreRefusedUnread) {
-    const TestPage page = Photo(TVX_RGB24, 40, 24);
+    const EncoderPage page = Photo(TVX_RGB24, 40, 24);
     const std::vector<std::uint8_t> file = EncodeDirectly(Jpeg(), page, {{TVX_TAG_INRL, 1}});
     ASSERT_GT(file.size(), 300u);
     // A cut file shows what it holds (libjpeg's reading of a file that ends

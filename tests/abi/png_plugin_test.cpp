@@ -203,8 +203,8 @@ struct RoundTrip {
 };
 
 // A 37 x 23 page (odd sizes: partial bytes and padding) of seeded content.
-TestPage MakePage(const RoundTrip& c) {
-    TestPage page(c.format, 37, 23);
+EncoderPage MakePage(const RoundTrip& c) {
+    EncoderPage page(c.format, 37, 23);
     std::uint32_t seed = 12345;
     if (c.format == TVX_MONO1 || c.format == TVX_PALETTE8) {
         for (std::uint32_t i = 0; i < c.colours; ++i) {
@@ -231,7 +231,7 @@ TestPage MakePage(const RoundTrip& c) {
     return page;
 }
 
-std::vector<std::uint32_t> Colours(const TestPage& page) {
+std::vector<std::uint32_t> Colours(const EncoderPage& page) {
     std::vector<std::uint32_t> colours;
     for (std::uint32_t y = 0; y < page.height; ++y)
         for (std::uint32_t x = 0; x < page.width; ++x) colours.push_back(page.Rgb(x, y));
@@ -260,7 +260,7 @@ TEST(PngPlugin, PagesOfEveryFormatRoundTripInTheSmallestExactForm) {
     };
     for (const RoundTrip& c : cases) {
         SCOPED_TRACE(c.name);
-        const TestPage page = MakePage(c);
+        const EncoderPage page = MakePage(c);
         std::int32_t result = -1;
         const std::vector<std::uint8_t> file = EncodeDirectly(Png(), page, c.settings, &result);
         ASSERT_EQ(0, result);
@@ -282,7 +282,7 @@ TEST(PngPlugin, PagesOfEveryFormatRoundTripInTheSmallestExactForm) {
 }
 
 TEST(PngPlugin, ResolutionGoesThroughPhysInPixelsPerMetre) {
-    TestPage page(TVX_GRAY8, 3, 2);
+    EncoderPage page(TVX_GRAY8, 3, 2);
     const std::vector<std::uint8_t> file = EncodeDirectly(
         Png(), page, {{TVX_TAG_BPP, 8}, {TVX_TAG_GRAY, 1}, {TVX_TAG_DPIX, 300}, {TVX_TAG_DPIY, 72}});
     ASSERT_FALSE(file.empty());
@@ -353,7 +353,7 @@ TEST(PngPlugin, SaveCheckChoosesThePageFormatFromTheFields) {
 
 TEST(PngPlugin, ProgressIsReportedInBandsAndAStopEndsTheWorkAtOnce) {
     // 100 rows: a band of 16 rows between reports.
-    TestPage tall(TVX_RGB24, 40, 100);
+    EncoderPage tall(TVX_RGB24, 40, 100);
     for (std::uint32_t y = 0; y < 100; ++y) {
         std::memset(tall.Row(y), static_cast<int>(y), 120);
         tall.Row(y)[0] = 0;
@@ -423,7 +423,7 @@ TEST(PngPlugin, CutFilesFailCleanlyAndLargePagesFromSmallFilesAreRefusedUnread) 
     // A header announcing 8000 x 8000 colour pixels (192 MB of page) in a
     // file of 70 bytes, which no deflate stream can fill: refused at its
     // description, before the host allocates anything.
-    TestPage one(TVX_RGB24, 1, 1);
+    EncoderPage one(TVX_RGB24, 1, 1);
     one.bits[2] = 1;
     std::vector<std::uint8_t> bomb = EncodeDirectly(Png(), one, {});
     ASSERT_FALSE(bomb.empty());

@@ -16,21 +16,21 @@
 
 namespace tvxtest {
 
-inline std::uint32_t RowStride(std::int32_t format, std::uint32_t width) {
+inline std::uint32_t HostRowStride(std::int32_t format, std::uint32_t width) {
     const std::uint32_t bytes = format == TVX_MONO1 ? (width + 7) / 8 : format == TVX_RGB24 ? width * 3 : width;
     return (bytes + 3) & ~3u;
 }
 
 // A page as the host hands it to an encoder.
-struct TestPage {
+struct EncoderPage {
     std::int32_t format = TVX_RGB24;
     std::uint32_t width = 0, height = 0, stride = 0;
     std::vector<std::uint8_t> bits;
     std::vector<std::uint8_t> table = std::vector<std::uint8_t>(1024, 0);  // 256 x blue, green, red, 0
     std::uint32_t colourCount = 0;
 
-    TestPage(std::int32_t pageFormat, std::uint32_t w, std::uint32_t h)
-        : format(pageFormat), width(w), height(h), stride(RowStride(pageFormat, w)),
+    EncoderPage(std::int32_t pageFormat, std::uint32_t w, std::uint32_t h)
+        : format(pageFormat), width(w), height(h), stride(HostRowStride(pageFormat, w)),
           bits(static_cast<std::size_t>(stride) * h + 4, 0) {
         if (format == TVX_GRAY8) {
             for (std::uint32_t i = 0; i < 256; ++i) SetEntry(i, i * 0x010101u);
@@ -152,7 +152,7 @@ inline DirectDecode DecodeDirectly(const FmtTable& fmt, const std::vector<std::u
     out.result = pages == 1 ? 0 : TVX_FMT_FAILED(pages) ? pages : TVX_FMT_FAILED_GENERIC;
     if (out.result == 0) out.result = fmt.GetPageInfo(instance, 0, &out.info);
     if (out.result == 0) {
-        out.bits.assign(static_cast<std::size_t>(RowStride(static_cast<std::int32_t>(out.info.pixelFormat), out.info.width)) *
+        out.bits.assign(static_cast<std::size_t>(HostRowStride(static_cast<std::int32_t>(out.info.pixelFormat), out.info.width)) *
                                 out.info.height + 4,
                         0);
         // A sentinel in the reserved word marks records the decoder changed.
@@ -171,7 +171,7 @@ inline DirectDecode DecodeDirectly(const FmtTable& fmt, const std::vector<std::u
 // Encodes a page through a plug-in's save check and encoder, with integer
 // fields given as (tag, value) pairs; the file's bytes, or an empty vector
 // with `result` set to the failure.
-inline std::vector<std::uint8_t> EncodeDirectly(const FmtTable& fmt, TestPage page,
+inline std::vector<std::uint8_t> EncodeDirectly(const FmtTable& fmt, EncoderPage page,
                                                 const std::vector<std::pair<std::uint32_t, std::uint32_t>>& settings,
                                                 std::int32_t* result = nullptr, ProgressLog* progress = nullptr) {
     std::vector<TVX_TextField> records;

@@ -30,11 +30,11 @@ std::uint32_t DefaultColourCount(std::uint32_t bitsPerPixel) {
 std::int32_t ReadBmpPageInfo(BmpInstance& bmp, std::int32_t page, TVX_PageInfo* info) {
     if (page != 0) return FmtBadPage;
     bmp.ResetState();
-    bmp.Seek(0, 0);
-    if (bmp.Read(bmp.fileHeader, kFileHeaderSize) < static_cast<std::int32_t>(kFileHeaderSize)) return FmtFailed;
+    bmp.stream.Seek(0, 0);
+    if (bmp.stream.Read(bmp.fileHeader, kFileHeaderSize) < static_cast<std::int32_t>(kFileHeaderSize)) return FmtFailed;
     // 40 bytes are read whatever the header's size; a short file is refused
     // only when even the header's own bytes are missing.
-    const std::int32_t got = bmp.Read(bmp.infoHeader, kInfoHeaderSize);
+    const std::int32_t got = bmp.stream.Read(bmp.infoHeader, kInfoHeaderSize);
     if (got < 4) return FmtFailed;
     const std::uint32_t size = LoadU32(bmp.infoHeader);
     if (size != kCoreHeaderSize && (size < 16 || size > kLargestHeaderSize)) return FmtBadData;
@@ -73,7 +73,7 @@ std::int32_t ReadBmpPageInfo(BmpInstance& bmp, std::int32_t page, TVX_PageInfo* 
     if (bmp.compression == codecs::kDibBitFields) {
         if (size >= kHeaderWithMasks) {
             std::uint8_t masks[kMaskBytes];
-            if (bmp.Read(masks, kMaskBytes) < static_cast<std::int32_t>(kMaskBytes)) return FmtFailed;
+            if (bmp.stream.Read(masks, kMaskBytes) < static_cast<std::int32_t>(kMaskBytes)) return FmtFailed;
             consumed += kMaskBytes;
             for (int i = 0; i < 3; ++i) bmp.masks[i] = LoadU32(masks + 4 * i);
             bmp.masksRead = true;
