@@ -272,7 +272,8 @@ TVX_API TVX_RESULT TVX_CALL TVX_GetInterlaced(TVX_IMAGE image, int32_t page, int
  * existing file no format accepts); TVX_OUT_OF_MEMORY; TVX_CANCELLED (the
  * callback returned 0, before or during encoding); TVX_SAVE_REFUSED (the
  * format's save check refuses the page or its settings, such as a 'BPP '
- * the format does not write); TVX_ENCODE_FAILED. */
+ * the format does not write); TVX_ENCODE_FAILED (the plug-in failed, or the
+ * file could not take every byte, as on a full disk). */
 TVX_API TVX_RESULT TVX_CALL TVX_AppendPageToFile(TVX_IMAGE image, int32_t page, const char* fileName,
                                                  int32_t mode);
 /* As mode 2 above, but the page becomes page `position` of an existing file
@@ -291,7 +292,7 @@ TVX_API TVX_RESULT TVX_CALL TVX_InsertPageToFile(TVX_IMAGE image, int32_t page, 
  * written or replaced); TVX_FILE_FORMAT_UNSUPPORTED (no format accepts the
  * file, or its format cannot edit pages); TVX_OUT_OF_MEMORY; TVX_CANCELLED;
  * TVX_FILE_ERROR (the plug-in failed, for instance on a page index out of
- * range). */
+ * range, or the file could not take every byte). */
 TVX_API TVX_RESULT TVX_CALL TVX_DeletePageFromFile(const char* fileName, int32_t page,
                                                    TVX_ProgressCallback callback, int32_t user);
 TVX_API TVX_RESULT TVX_CALL TVX_MovePageInFile(const char* fileName, int32_t from, int32_t to,

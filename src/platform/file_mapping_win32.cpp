@@ -38,6 +38,39 @@ bool DiskFileSize(void* file, std::uint64_t* size) {
     return true;
 }
 
+std::int64_t ReadDiskFile(void* file, std::uint64_t offset, void* buffer, std::uint32_t count) {
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    std::uint32_t done = 0;
+    while (done < count) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset + done);
+        at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+        DWORD got = 0;
+        if (!ReadFile(file, bytes + done, count - done, &got, &at)) {
+            if (GetLastError() == ERROR_HANDLE_EOF) break;
+            return -1;
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+std::int64_t WriteDiskFile(void* file, std::uint64_t offset, const void* buffer, std::uint32_t count) {
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    std::uint32_t done = 0;
+    while (done < count) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset + done);
+        at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+        DWORD put = 0;
+        if (!WriteFile(file, bytes + done, count - done, &put, &at) || put == 0)
+            return done ? static_cast<std::int64_t>(done) : -1;
+        done += put;
+    }
+    return done;
+}
+
 bool SetDiskFileLength(void* file, std::uint32_t length) {
     LONG high = 0;
     if (SetFilePointer(file, static_cast<LONG>(length), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&

@@ -77,6 +77,10 @@ void* OpenDiskFile(const char* name, FileDisposition disposition, bool writable,
 void CloseDiskFile(void* file);
 // The file's size; false when it cannot be read.
 bool DiskFileSize(void* file, std::uint64_t* size);
+// Reads or writes `count` bytes at `offset`, independent of any file
+// pointer; the bytes done (fewer at the end of the file), or -1 on failure.
+std::int64_t ReadDiskFile(void* file, std::uint64_t offset, void* buffer, std::uint32_t count);
+std::int64_t WriteDiskFile(void* file, std::uint64_t offset, const void* buffer, std::uint32_t count);
 // Cuts or extends the file to exactly `length` bytes.
 bool SetDiskFileLength(void* file, std::uint32_t length);
 // A mapping of the first `size` bytes of the file (size > 0). A writable

@@ -192,16 +192,6 @@ const std::uint8_t* MappedFileStream::Window(std::int32_t* available) {
     return view_ + at;
 }
 
-bool MappedFileStream::CopyFrom(MappedFileStream& source) {
-    while (source.Position() < source.Length()) {
-        std::int32_t available = 0;
-        const std::uint8_t* bytes = source.Window(&available);
-        if (!bytes || Write(bytes, available) != available) return false;
-        source.Seek(available, 1);
-    }
-    return true;
-}
-
 StreamFunctions MappedFileStream::Functions(ProgressMeter* meter) {
     return StreamEntries<MappedFileStream>::For(this, meter);
 }

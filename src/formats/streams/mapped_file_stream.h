@@ -54,10 +54,6 @@ public:
     // the stream), without copying: null with 0 at the end. Valid until the
     // stream next moves to another window.
     const std::uint8_t* Window(std::int32_t* available);
-    // Appends every byte of `source` from its current position to its end at
-    // this stream's position; false when a window cannot be mapped or a
-    // write comes short.
-    bool CopyFrom(MappedFileStream& source);
 
     // The stream functions for plug-ins, reporting progress into `meter`
     // through StageCallback.

@@ -7,8 +7,9 @@ namespace tvx {
 
 ResultCode EditFilePages(const char* fileName, ProgressCallback callback, void* user, const PageEdit& edit) {
     FileReplacement file;
-    if (file.Begin(fileName, FileReplacement::Kind::ChangeExisting) != kOk) return InvalidArgument;
-    MappedFileStream& stream = file.Stream();
+    const ResultCode begun = file.Begin(fileName, FileReplacement::Kind::ChangeExisting);
+    if (begun != kOk) return begun == OutOfMemory ? OutOfMemory : InvalidArgument;
+    DiskFileStream& stream = file.Stream();
 
     // Detection runs on a meter of its own: the host's progress starts with
     // the edit.
@@ -39,7 +40,8 @@ ResultCode EditFilePages(const char* fileName, ProgressCallback callback, void* 
     } else if (IsPluginFailure(edited)) {
         result = FileError;
     } else {
-        result = file.Commit() == kOk ? edited : InvalidArgument;
+        const ResultCode committed = file.Commit();
+        result = committed == kOk ? edited : committed == FileError ? FileError : InvalidArgument;
     }
     meter.Finish(!IsFailure(result));
     return result;

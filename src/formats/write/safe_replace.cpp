@@ -1,12 +1,14 @@
 #include "formats/write/safe_replace.h"
 
+#include "formats/streams/mapped_file_stream.h"
+
 namespace tvx {
 
 namespace {
 
 // Copies the target's bytes into the temporary file's stream; an empty
 // target has none (and cannot be mapped for reading).
-bool CopyContent(const char* target, MappedFileStream& into) {
+bool CopyContent(const char* target, DiskFileStream& into) {
     // An empty file has nothing to copy (and cannot be mapped for reading).
     void* file = platform::OpenDiskFile(target, platform::FileDisposition::OpenExisting, false, nullptr);
     std::uint64_t size = 0;
@@ -18,7 +20,13 @@ bool CopyContent(const char* target, MappedFileStream& into) {
     if (original.Open(target, MappedFileStream::Disposition::OpenExisting, MappedFileStream::Access::Read) !=
         MappedFileStream::OpenResult::Opened)
         return false;
-    return into.CopyFrom(original) && into.Seek(0, 0) == 0;
+    while (original.Position() < original.Length()) {
+        std::int32_t available = 0;
+        const std::uint8_t* bytes = original.Window(&available);
+        if (!bytes || into.Write(bytes, available) != available) return false;
+        original.Seek(available, 1);
+    }
+    return into.Seek(0, 0) == 0;
 }
 
 }  // namespace
@@ -41,10 +49,10 @@ ResultCode FileReplacement::Begin(const char* fileName, Kind kind) {
     if (existed_ && (found != platform::PathKind::File || !platform::FileWritable(target_))) return FileOpenFailed;
     if (!platform::CreateFileBeside(target_, temporary_, sizeof temporary_)) return FileOpenFailed;
     pending_ = true;
-    if (stream_.Open(temporary_, MappedFileStream::Disposition::OpenExisting, MappedFileStream::Access::ReadWrite) !=
-        MappedFileStream::OpenResult::Opened) {
+    const ResultCode opened = stream_.Open(temporary_);
+    if (opened != kOk) {
         Discard();
-        return FileOpenFailed;
+        return opened;
     }
     const bool keepsContent = kind == Kind::ChangeFile || kind == Kind::ChangeExisting;
     if (keepsContent && existed_ && !CopyContent(target_, stream_)) {
@@ -56,7 +64,10 @@ ResultCode FileReplacement::Begin(const char* fileName, Kind kind) {
 
 ResultCode FileReplacement::Commit() {
     if (!pending_) return FileOpenFailed;
-    stream_.Close();
+    if (!stream_.Close()) {
+        Discard();
+        return FileError;
+    }
     platform::RenameResult renamed = platform::RenameResult::Failed;
     if (kind_ == Kind::NewFile) {
         renamed = platform::RenameNoReplace(temporary_, target_);

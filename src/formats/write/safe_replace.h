@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "formats/streams/mapped_file_stream.h"
+#include "formats/streams/disk_file_stream.h"
 #include "frame/result_codes.h"
 #include "platform/platform.h"
 
@@ -33,17 +33,19 @@ public:
     // the changing kinds and positioned at 0. Results: kOk; FileExists (a new
     // file was asked for and the name is taken); FileOpenFailed (no name, the
     // target is missing for ChangeExisting, is not a regular file, cannot be
-    // written, or no temporary file can be made or filled).
+    // written, or no temporary file can be made or filled); OutOfMemory.
     ResultCode Begin(const char* fileName, Kind kind);
 
-    MappedFileStream& Stream() { return stream_; }
+    DiskFileStream& Stream() { return stream_; }
     // Whether the target existed when the write began.
     bool TargetExisted() const { return existed_; }
 
     // Closes the stream (cutting the file to the stream's length), gives it
     // the replaced file's permission bits and puts it in place. Results:
-    // kOk; FileExists (a new file's name was taken meanwhile); FileOpenFailed.
-    // The temporary file is gone afterwards in every case.
+    // kOk; FileError when the temporary file could not take every byte
+    // written (a full disk); FileExists (a new file's name was taken
+    // meanwhile); FileOpenFailed. The temporary file is gone afterwards in
+    // every case.
     ResultCode Commit();
     // Closes the stream and removes the temporary file.
     void Discard();
@@ -52,7 +54,7 @@ private:
     Kind kind_ = Kind::NewFile;
     bool existed_ = false;
     bool pending_ = false;  // a temporary file exists
-    MappedFileStream stream_;
+    DiskFileStream stream_;
     char target_[platform::kMaxPathBytes] = {};
     char temporary_[platform::kMaxPathBytes] = {};
 };

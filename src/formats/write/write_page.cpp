@@ -27,7 +27,7 @@ std::int32_t FlagField(const Page& page, std::uint32_t tag, std::int32_t absent)
 
 // The plug-in and format that write the file: the format of the existing
 // content when it is to be kept, otherwise the one the page's 'FMT ' names.
-ResultCode ChooseFormat(ImageLibrary& library, const Page& page, MappedFileStream& stream, bool detect,
+ResultCode ChooseFormat(ImageLibrary& library, const Page& page, DiskFileStream& stream, bool detect,
                         StreamFunctions& functions, ProgressMeter& quiet, RegistryFormat& chosen) {
     if (detect) {
         std::int32_t headSize = 0;
@@ -73,7 +73,7 @@ void ClearRowPadding(Page& page) {
 // From the instance's creation to the end of the encoding, with the
 // image's meter started; returns the call's result before the commit.
 ResultCode PrepareAndEncode(const PageWrite& write, Page& page, ProgressMeter& meter, FormatPlugin& plugin,
-                            FormatInterface instance, MappedFileStream& stream) {
+                            FormatInterface instance, DiskFileStream& stream) {
     std::int32_t pixelFormat = -1;
     std::uint32_t colourCount = 0;
     std::uint32_t flags = 0;
@@ -126,7 +126,7 @@ ResultCode WritePageToFile(ImageLibrary& library, const PageWrite& write) {
     FileReplacement file;
     result = file.Begin(write.fileName, kind);
     if (result != kOk) return result;
-    MappedFileStream& stream = file.Stream();
+    DiskFileStream& stream = file.Stream();
 
     // Detection and the instance's creation report nowhere.
     ProgressMeter quiet;
@@ -148,7 +148,12 @@ ResultCode WritePageToFile(ImageLibrary& library, const PageWrite& write) {
     }
     result = PrepareAndEncode(write, *page, meter, *format.plugin, instance, stream);
     format.plugin->DestroyInterface(instance);
-    if (result == kOk) result = file.Commit();
+    if (result == kOk) {
+        // A file that could not take every byte (a full disk) failed like an
+        // encoding that failed.
+        result = file.Commit();
+        if (result == FileError) result = EncodeFailed;
+    }
     meter.Finish(result == kOk);
     return result;
 }
