@@ -318,6 +318,30 @@ TVX_API TVX_RESULT TVX_CALL TVX_SetCompression(TVX_IMAGE image, int32_t page, in
 TVX_API TVX_RESULT TVX_CALL TVX_SetInterlaced(TVX_IMAGE image, int32_t page, int32_t interlaced);
 
 /* ---- Colour reduction -------------------------------------------------- */
+/* Reduces one page (page 0 to count - 1) or every page (a negative page,
+ * from the last to the first) to an 8-bit palette page (TVX_PALETTE8) of at
+ * most `colors` colours, 2 to 256, chosen by an octree quantiser from the
+ * page's own colours. Pages of every pixel format are accepted (they are
+ * brought to 24-bit colour first). dither non-zero: Floyd-Steinberg error
+ * diffusion instead of the nearest palette colour. blackAndWhite non-zero
+ * with colors 2: the palette is entry 0 black, entry 1 white (reserved bytes
+ * 0xFF), index 0 marking the darker pixels; a page of one colour becomes all
+ * black when its grey level is below 128, else all white. The palette is read
+ * with TVX_GetPalette (Windows colour values); its colours in use are the
+ * entries produced (2 in black-and-white mode).
+ * Progress: two stages per page (conversion, reduction). A page with an
+ * open device context is skipped.
+ * Results: 0 when at least one page was reduced. TVX_INVALID_ARGUMENT for an
+ * unknown handle, a page index past the last page or colors outside 2 to
+ * 256 (nothing reported, nothing changed); TVX_BUSY when the sync callback
+ * refuses; TVX_CANCELLED when the progress callback returns 0 (pages done
+ * stay reduced); TVX_FAILED_GENERIC when the image has no pages, a page
+ * cannot be obtained or holds no pixels, the quantiser runs out of node
+ * memory, or every page of the range was skipped; TVX_OUT_OF_MEMORY when a
+ * page's new storage cannot be allocated. A page that fails keeps its pixels
+ * and colours; the call ends at the first failure. */
+TVX_API TVX_RESULT TVX_CALL TVX_ReduceColors(TVX_IMAGE image, int32_t page, int32_t colors,
+                                             int32_t dither, int32_t blackAndWhite);
 
 /* ---- Colour queries and edits ------------------------------------------ */
 /* Common to the functions below: TVX_INVALID_ARGUMENT for a handle that is

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job: builds tvx_core.dll and the tvx command for Windows and runs
-# the command under Wine on the bundled sample images. The build folder holds
+# the command under Wine on the bundled sample images: what they hold, then
+# one read, a chain of edits and a write, and what the written file holds. The build folder holds
 # only the library and the command, so the registry shows the library's own
 # formats (the test suite's plug-ins live in the test build).
 set -euo pipefail
@@ -18,3 +19,9 @@ echo
 tvx formats
 echo
 tvx info samples/*.bmp
+echo
+out=$build/out
+mkdir -p "$out"
+rm -f "$out/edited.bmp"
+tvx convert samples/rgb24.bmp "$out/edited.bmp" --rotate 90 --flip h --crop 4,4,40,30 --bpp 8 --dither
+tvx info "$out/edited.bmp"

@@ -120,6 +120,10 @@ public:
     ResultCode SetInterlaced(ImageHandle image, std::int32_t page, std::int32_t interlaced);
 
     // ---- Colour reduction ------------------------------------------------
+    // Pages become Palette8 with at most `count` (2 to 256) colours; the
+    // export passes nearestSearch = 1.
+    ResultCode ReduceColors(ImageHandle image, std::int32_t page, std::int32_t count, std::int32_t dither,
+                            std::int32_t blackAndWhite, std::int32_t nearestSearch);
 
     // ---- Colour queries and edits ----------------------------------------
     // The number of distinct pixel values of one page.

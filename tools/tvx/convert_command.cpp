@@ -29,7 +29,6 @@ struct ConvertOptions {
     int32_t page = -1;  // 0-based; -1 for every page
     uint32_t format = 0;
     int32_t bitsPerPixel = 0;  // 0: each page's own depth
-    bool gray = false;
     bool dither = false;
 };
 
@@ -39,7 +38,7 @@ struct CommandOption {
     bool takesValue;
 };
 const CommandOption kCommandOptions[] = {
-    {"--page", true}, {"--format", true}, {"--bpp", true}, {"--gray", false}, {"--dither", false},
+    {"--page", true}, {"--format", true}, {"--bpp", true}, {"--dither", false},
 };
 
 const CommandOption* FindCommandOption(const char* word) {
@@ -148,8 +147,6 @@ int ParseOptions(int argc, char** argv, ConvertOptions& options) {
                 if (!ParseInteger(value, 1, 24, &number) || (number != 1 && number != 8 && number != 24))
                     return UsageError("--bpp takes 1, 8 or 24, not '%s'", value);
                 options.bitsPerPixel = static_cast<int32_t>(number);
-            } else if (!std::strcmp(word, "--gray")) {
-                options.gray = true;
             } else {
                 options.dither = true;
             }
@@ -173,19 +170,22 @@ int ParseOptions(int argc, char** argv, ConvertOptions& options) {
     return kExitOk;
 }
 
-// The depth a page is written with when --bpp does not say, and whether it
-// is a grey page: from its colour table, as the host sees it.
+// The depth a page is written with when --bpp does not say, and whether its
+// colour table holds grey colours only (such a page is written as grey
+// levels, which keeps every colour, and reduced to black and white for one
+// bit): from its colour table, as the host sees it.
 int32_t OwnDepth(TVX_IMAGE image, int32_t page, bool* grey) {
     std::vector<uint32_t> table(256);
     int32_t count = 256;
     *grey = false;
-    if (TVX_FAILED(TVX_GetPalette(image, page, table.data(), &count))) return 24;
-    if (count == 0) return 24;
-    if (count == 2) return 1;
-    bool ramp = count == 256;
-    for (int32_t i = 0; ramp && i < 256; ++i) ramp = table[static_cast<size_t>(i)] == static_cast<uint32_t>(i) * 0x010101u;
-    *grey = ramp;
-    return 8;
+    if (TVX_FAILED(TVX_GetPalette(image, page, table.data(), &count)) || count <= 0) return 24;
+    bool allGrey = true;
+    for (int32_t i = 0; allGrey && i < count && i < 256; ++i) {
+        const uint32_t c = table[static_cast<size_t>(i)];
+        allGrey = (c & 0xFF) == ((c >> 8) & 0xFF) && (c & 0xFF) == ((c >> 16) & 0xFF);
+    }
+    *grey = allGrey;
+    return count == 2 ? 1 : 8;
 }
 
 // Second pass: the steps, in order.
@@ -249,9 +249,8 @@ int WritePages(TVX_IMAGE image, const ConvertOptions& options) {
         const int32_t own = OwnDepth(image, page, &grey);
         const int32_t depth = options.bitsPerPixel ? options.bitsPerPixel : own;
         TVX_RESULT result = TVX_SetSaveFormat(image, page, static_cast<int32_t>(options.format));
-        if (!TVX_FAILED(result))
-            result = TVX_SetSaveParam(image, page, depth, options.gray || (grey && depth == 8) ? 1 : 0,
-                                      options.dither ? 1 : 0);
+        // A grey page (after the --gray step, for one) is written as grey.
+        if (!TVX_FAILED(result)) result = TVX_SetSaveParam(image, page, depth, grey ? 1 : 0, options.dither ? 1 : 0);
         ProgressBar bar("writing");
         TVX_SetCallback(image, &ProgressBar::Callback, bar.User());
         // The first page replaces OUT, the others are added to it.
@@ -283,7 +282,6 @@ void ConvertUsage(std::FILE* out) {
                  "  --page N              convert page N only (from 1); otherwise every page\n"
                  "  --format ID           write in the format with this id (see tvx formats), e.g. BMP\n"
                  "  --bpp 1|8|24          bits per pixel of OUT; otherwise each page keeps its own\n"
-                 "  --gray                write grey levels\n"
                  "  --dither              dither when colours are reduced for writing\n"
                  "Steps:\n");
     for (const ConvertStep& step : ConvertSteps()) {

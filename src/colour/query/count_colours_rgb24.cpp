@@ -18,21 +18,41 @@ inline std::uint32_t Load32(const std::uint8_t* p) {
     return v;
 }
 
-inline void Mark(std::uint32_t* set, std::uint32_t colour) { set[colour >> 5] |= 1u << (colour & 31); }
+// The set word of the pixels marked last is kept in a register until a
+// pixel falls into another word: runs of close colours (as photographs and
+// drawings have) then cost no memory access, and no store waits for the one
+// before it.
+struct Marker {
+    std::uint32_t* set;
+    std::uint32_t index = 0;
+    std::uint32_t bits = 0;
+    void Mark(std::uint32_t colour) {
+        const std::uint32_t word = colour >> 5, bit = 1u << (colour & 31);
+        if (word == index) {
+            bits |= bit;
+        } else {
+            set[index] |= bits;
+            index = word;
+            bits = bit;
+        }
+    }
+    void Flush() { set[index] |= bits; }
+};
 
 // Marks the width pixels of one row. Four pixels are three 32-bit loads;
 // the colour of each is its three bytes as a little-endian value. Nothing
 // beyond 3 x width bytes is read.
-void MarkRow(std::uint32_t* set, const std::uint8_t* p, std::int32_t width) {
+void MarkRow(Marker& m, const std::uint8_t* p, std::int32_t width) {
     std::int32_t x = 0;
     for (; x + 4 <= width; x += 4, p += 12) {
         const std::uint32_t a = Load32(p), b = Load32(p + 4), c = Load32(p + 8);
-        Mark(set, a & 0xFFFFFFu);
-        Mark(set, (a >> 24) | ((b & 0xFFFFu) << 8));
-        Mark(set, (b >> 16) | ((c & 0xFFu) << 16));
-        Mark(set, c >> 8);
+        m.Mark(a & 0xFFFFFFu);
+        m.Mark((a >> 24) | ((b & 0xFFFFu) << 8));
+        m.Mark((b >> 16) | ((c & 0xFFu) << 16));
+        m.Mark(c >> 8);
     }
-    for (; x < width; ++x, p += 3) Mark(set, p[0] | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16);
+    for (; x < width; ++x, p += 3)
+        m.Mark(p[0] | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16);
 }
 
 // The number of set bits: each 16-byte block is reduced to bit counts per
@@ -63,13 +83,15 @@ ResultCode CountColoursRgb24(const Page& page, ProgressFunction progress, void* 
         MemFree(set);
         return Cancelled;
     }
+    Marker marker{set};
     for (std::int32_t y = 0; y < height; ++y) {
-        MarkRow(set, page.Row(y), width);
+        MarkRow(marker, page.Row(y), width);
         if (!progress(2, static_cast<std::uint32_t>(y) + 1, context)) {
             MemFree(set);
             return Cancelled;
         }
     }
+    marker.Flush();
     const std::uint32_t count = CountBits(set);
     MemFree(set);
     progress(3, static_cast<std::uint32_t>(height), context);

@@ -63,12 +63,8 @@ TVX_RESULT ApplyReplace(StepContext& context, const char* argument) {
 const StepRegistration kColourSteps({
     {"--gray", nullptr, "make the pages 8-bit grey", &ApplyGray},
     {"--invert", nullptr, "invert the colours (palette pages: their colour tables)", &ApplyInvert},
-    {"--swap", "CODE",
-     "permute the colour channels; CODE 2 exchanges red and blue, 1 blue and green, 4 green and red, "
-     "3 and 5 rotate them",
-     &ApplySwap},
-    {"--replace", "RRGGBB:RRGGBB", "replace one colour by another (hex red, green, blue); on palette pages the "
-                                   "last colour-table entry holding it",
+    {"--swap", "CODE", "permute the channels: 2 red/blue, 1 blue/green, 4 green/red, 3 and 5 rotate", &ApplySwap},
+    {"--replace", "RRGGBB:RRGGBB", "replace a colour by another (palette pages: the last entry holding it)",
      &ApplyReplace},
     {"--minimize", nullptr, "store each page in the smallest pixel format that holds its colours", &ApplyMinimize},
 });
