@@ -6,13 +6,20 @@
 PNG seeds (fuzz/seeds/png) are written here byte by byte with zlib: every
 colour type and bit depth, Adam7, tRNS, pHYs, a palette with alpha. JPEG
 seeds (fuzz/seeds/jpeg) come from Pillow: baseline, progressive, 4:4:4,
-grey, CMYK, a JFIF resolution and an EXIF segment. Small pictures, seeded,
-so the same files come out every time.
+grey, CMYK, a JFIF resolution and an EXIF segment; with libjpeg-turbo's
+cjpeg on the path (Debian package libjpeg-turbo-progs, or the cjpeg.exe that
+scripts/deps.sh builds, run under Wine) also the same picture Huffman coded
+and arithmetic coded (baseline and progressive), which decode to the same
+pixels (the JPEG tests compare them). Small pictures, seeded, so the same
+files come out every time.
 """
 import os
 import random
+import shutil
 import struct
+import subprocess
 import sys
+import tempfile
 import zlib
 
 ADAM7 = ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2))
@@ -105,6 +112,15 @@ def jpeg_seeds(folder):
                                  ("exif.jpg", picture, {"quality": 40, "exif": exif.tobytes()})):
         image.save(os.path.join(folder, name), "JPEG", **options)
         count += 1
+    cjpeg = os.environ.get("CJPEG") or shutil.which("cjpeg")
+    if cjpeg:
+        with tempfile.TemporaryDirectory() as work:
+            source = os.path.join(work, "picture.ppm")
+            picture.save(source)
+            for name, options in (("cjpeg_huffman.jpg", []), ("cjpeg_arithmetic.jpg", ["-arithmetic"]),
+                                  ("cjpeg_arithmetic_progressive.jpg", ["-arithmetic", "-progressive"])):
+                subprocess.run(cjpeg.split() + options + ["-outfile", os.path.join(folder, name), source], check=True)
+                count += 1
     return count
 
 

@@ -365,3 +365,21 @@ TEST(JpegPlugin, CutAndDamagedFilesNeverGoOutOfBoundsAndLargePagesFromSmallFiles
     EXPECT_EQ(TVX_FILE_ERROR, ReadMemory(bomb));
     EXPECT_EQ(0, DecodeDirectly(Jpeg(), small).result);
 }
+
+TEST(JpegPlugin, ArithmeticCodedFilesDecodeToTheSamePixelsAsTheHuffmanCodedOne) {
+    // The same picture and quality from libjpeg-turbo's cjpeg: entropy coding
+    // is lossless, so all three files hold the same coefficients.
+    const std::string folder = std::string(TVX_SOURCE_DIR) + "/fuzz/seeds/jpeg/";
+    std::vector<std::uint32_t> reference;
+    for (const char* name : {"cjpeg_huffman.jpg", "cjpeg_arithmetic.jpg", "cjpeg_arithmetic_progressive.jpg"}) {
+        SCOPED_TRACE(name);
+        TVX_IMAGE image = TVX(TVX_ReadImageFromFile)((folder + name).c_str(), nullptr, 0);
+        ASSERT_FALSE(TVX_FAILED(image));
+        ASSERT_EQ(1, TVX(TVX_GetPagesCount)(image));
+        const std::vector<std::uint32_t> colours = PageColours(image, 0);
+        TVX(TVX_RemoveImage)(image);
+        ASSERT_EQ(19u * 13u, colours.size());
+        if (reference.empty()) reference = colours;
+        EXPECT_EQ(reference, colours);
+    }
+}
