@@ -137,8 +137,8 @@ tvx::ResultCode WriteInPlace(tvx::Page& page, const char* path) {
 
 tvx::ResultCode WriteMappedInPlace(tvx::Page& page, const char* path) {
     tvx::MappedFileStream stream;
-    if (stream.Open(path, tvx::MappedFileStream::Disposition::CreateAlways,
-                    tvx::MappedFileStream::Access::ReadWrite) != tvx::MappedFileStream::OpenResult::Opened)
+    if (stream.Open(path, tvx::MappedFileStream::Disposition::CreateAlways, tvx::MappedFileStream::Access::ReadWrite) !=
+        tvx::MappedFileStream::OpenResult::Opened)
         return tvx::FileOpenFailed;
     return EncodeInto(page, stream);
 }

@@ -100,9 +100,9 @@ bool CreateFileBeside(const char* path, char* buffer, std::size_t size) {
     if (kept > kNameKept) kept = kNameKept;
     struct timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
-    std::uint32_t state = static_cast<std::uint32_t>(getpid()) * 2654435761u ^
-                          static_cast<std::uint32_t>(now.tv_nsec) ^ static_cast<std::uint32_t>(now.tv_sec) ^
-                          (serial.fetch_add(1) * 40503u) ^ static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&state));
+    std::uint32_t state = static_cast<std::uint32_t>(getpid()) * 2654435761u ^ static_cast<std::uint32_t>(now.tv_nsec) ^
+                          static_cast<std::uint32_t>(now.tv_sec) ^ (serial.fetch_add(1) * 40503u) ^
+                          static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&state));
     if (state == 0) state = 1;
     for (int attempt = 0; attempt < 100; ++attempt) {
         char unique[16];

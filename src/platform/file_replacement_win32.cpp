@@ -74,8 +74,7 @@ PathKind PathKindOf(const char* path) {
     const DWORD attributes = GetFileAttributesA(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD reason = GetLastError();
-        return reason == ERROR_FILE_NOT_FOUND || reason == ERROR_PATH_NOT_FOUND ? PathKind::Missing
-                                                                                 : PathKind::Other;
+        return reason == ERROR_FILE_NOT_FOUND || reason == ERROR_PATH_NOT_FOUND ? PathKind::Missing : PathKind::Other;
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::Other;
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
@@ -169,8 +168,7 @@ RenameResult RenameNoReplace(const char* from, const char* to) {
     if (!from || !to) return RenameResult::Failed;
     if (MoveFileExA(from, to, 0)) return RenameResult::Done;
     const DWORD reason = GetLastError();
-    return reason == ERROR_ALREADY_EXISTS || reason == ERROR_FILE_EXISTS ? RenameResult::Exists
-                                                                        : RenameResult::Failed;
+    return reason == ERROR_ALREADY_EXISTS || reason == ERROR_FILE_EXISTS ? RenameResult::Exists : RenameResult::Failed;
 }
 
 bool RemoveFile(const char* path) { return path && DeleteFileA(path) != FALSE; }

@@ -8,6 +8,8 @@
 #include "filters/neighbourhood/mosaic_kernels.h"
 #include "frame/kernel_table.h"
 #include "geometry/geometry_kernels.h"
+#include "geometry/rotate/rotate_kernels.h"
+#include "geometry/scale/scale_kernels.h"
 
 namespace tvx {
 
@@ -18,6 +20,8 @@ void FillKernelTables() {
     FillFillKernels();
     FillGeometryKernels();
     FillMosaicKernels();
+    FillRotateKernels();
+    FillScaleKernels();
     FillSetPixelKernels();
 }
 

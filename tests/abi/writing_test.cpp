@@ -84,8 +84,7 @@ uint8_t Grey(uint32_t colour) {
 // The BMP file the library must write: a 40-byte header with zero
 // resolutions, the table with reserved bytes 0, rows bottom row first with
 // zero padding.
-std::vector<uint8_t> ExpectedBmp(int32_t width, int32_t height, uint16_t bits,
-                                 const std::vector<uint32_t>& table,
+std::vector<uint8_t> ExpectedBmp(int32_t width, int32_t height, uint16_t bits, const std::vector<uint32_t>& table,
                                  const std::vector<std::vector<uint8_t>>& rowsTopFirst) {
     BmpRecipe recipe;
     recipe.width = width;
@@ -121,7 +120,8 @@ std::vector<std::vector<uint8_t>> OwnRows(const TestPage& page) {
     for (uint32_t y = 0; y < page.height; ++y) {
         const uint8_t* row = page.rows.data() + static_cast<size_t>(y) * TestStride(page.pixelFormat, page.width);
         rows[y].assign(row, row + bytes);
-        if (page.pixelFormat == 0 && page.width % 8) rows[y].back() &= static_cast<uint8_t>(0xFF << (8 - page.width % 8));
+        if (page.pixelFormat == 0 && page.width % 8)
+            rows[y].back() &= static_cast<uint8_t>(0xFF << (8 - page.width % 8));
     }
     return rows;
 }
@@ -211,6 +211,29 @@ TEST(WritingBmp, PagesOfTheirOwnDepthAreWrittenAsTheyAre) {
     }
 }
 
+// A table whose reserved bytes are not 0 (as some files have them) is
+// written with reserved bytes of 0.
+TEST(WritingBmp, ColourTablesAreWrittenWithReservedBytesOfZero) {
+    BmpRecipe recipe;
+    recipe.width = 3;
+    recipe.height = 2;
+    recipe.bitCount = 8;
+    recipe.coloursUsed = 4;
+    recipe.palette = TestPalette(4);
+    for (size_t i = 3; i < recipe.palette.size(); i += 4) recipe.palette[i] = 0xFF;
+    recipe.pixels = StoreRows({{0, 1, 2}, {3, 2, 1}});
+    const std::vector<uint8_t> input = BuildBmp(recipe);
+    ImageGuard image(TVX(TVX_ReadImageFromMemory)(input.data(), static_cast<int32_t>(input.size()), nullptr, 0));
+    ASSERT_EQ(kOk, SaveAs(image.image, 0, TVX_FORMAT_BMP, 8, 0, 0));
+    TempFolder folder;
+    const std::string path = folder.PathOf("table.bmp");
+    ASSERT_EQ(kOk, TVX(TVX_AppendPageToFile)(image.image, 0, path.c_str(), 0));
+    // Entry i of the test palette: blue i, green 255 - i, red 3 i.
+    std::vector<uint32_t> table;
+    for (uint32_t i = 0; i < 4; ++i) table.push_back(i | (255 - i) << 8 | (3 * i) << 16);
+    EXPECT_EQ(ExpectedBmp(3, 2, 8, table, {{0, 1, 2}, {3, 2, 1}}), FileBytes(path));
+}
+
 // A longer old file is cut after the new page.
 TEST(WritingBmp, ReplacingALongerFileCutsItAfterThePage) {
     TempFolder folder;
@@ -223,12 +246,83 @@ TEST(WritingBmp, ReplacingALongerFileCutsItAfterThePage) {
     EXPECT_EQ((std::set<std::string>{"long.bmp"}), Names(folder));
 }
 
+// Colour reductions: the file reads back with every pixel's colour, its
+// table holds the colours in use and nothing of the page's memory.
+TEST(WritingBmp, ReducedPagesKeepTheirColours) {
+    struct Case {
+        uint32_t pixelFormat;
+        int32_t bits;
+        uint32_t paletteColours;  // of the source, when it is a Palette8 page
+    } cases[] = {{0, 8, 0}, {1, 8, 0}, {3, 8, 0}, {2, 1, 2}, {3, 1, 0}};
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(FormatName(c.pixelFormat)) + " to " + std::to_string(c.bits) + " bits");
+        TestPage source = SourcePage(c.pixelFormat);
+        // Grey levels in steps of 4, as the colour page's channels.
+        if (c.pixelFormat == 1)
+            for (uint8_t& byte : source.rows) byte &= 0xFC;
+        if (c.bits == 1) {
+            // Two colours only, so that one bit can show them.
+            if (c.pixelFormat == 2) {
+                for (uint8_t& byte : source.rows) byte &= 1;
+                source.colours.resize(c.paletteColours);
+            } else {
+                for (uint32_t y = 0; y < source.height; ++y)
+                    for (uint32_t x = 0; x < source.width; ++x)
+                        for (uint32_t i = 0; i < 3; ++i)
+                            source.rows[y * TestStride(3, source.width) + 3 * x + i] =
+                                (x + y) % 2 ? static_cast<uint8_t>(0xFC - 0x40 * i)
+                                            : static_cast<uint8_t>(0x10 + 8 * i);
+            }
+        }
+        ImageGuard image(ImageOf({source}));
+        ASSERT_EQ(kOk, SaveAs(image.image, 0, TVX_FORMAT_BMP, c.bits, 0, 0));
+        const std::string path = folder.PathOf("reduced.bmp");
+        ASSERT_EQ(kOk, TVX(TVX_AppendPageToFile)(image.image, 0, path.c_str(), 1));
+        const std::vector<uint8_t> file = FileBytes(path);
+        ASSERT_GE(file.size(), 54u);
+        EXPECT_EQ(c.bits, file[28]);
+        const uint32_t used = GetU32(file, 46);
+        EXPECT_LE(used, c.bits == 1 ? 2u : 256u);
+        std::set<uint32_t> distinct;
+        for (uint32_t y = 0; y < source.height; ++y)
+            for (uint32_t x = 0; x < source.width; ++x) distinct.insert(ColourAt(source, x, y));
+        EXPECT_EQ(distinct.size(), used);
+        for (uint32_t i = 0; i < used; ++i) EXPECT_EQ(0, file[54 + 4 * i + 3]) << "reserved byte of entry " << i;
+        ImageGuard back(TVX(TVX_ReadImageFromFile)(path.c_str(), nullptr, 0));
+        ASSERT_FALSE(TVX_FAILED(back.image));
+        for (uint32_t y = 0; y < source.height; ++y)
+            for (uint32_t x = 0; x < source.width; ++x)
+                ASSERT_EQ(TVX(TVX_GetPixel)(image.image, 0, x, y), TVX(TVX_GetPixel)(back.image, 0, x, y))
+                    << x << "," << y;
+    }
+}
+
+// 'GRAY' 1 and 'BPP ' 1 on a colour page: the black-and-white reduction,
+// dark pixels index 0 (black), light ones index 1 (white).
+TEST(WritingBmp, ColourPageToBlackAndWhite) {
+    TestPage source = MakeTestPage(3, 9, 2);
+    const uint8_t darkBlue[3] = {0x80, 0x10, 0x10}, lightYellow[3] = {0x40, 0xF0, 0xF0};
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 9; ++x)
+            std::memcpy(&source.rows[y * TestStride(3, 9) + 3 * x], (x + y) % 3 ? lightYellow : darkBlue, 3);
+    ImageGuard image(ImageOf({source}));
+    ASSERT_EQ(kOk, SaveAs(image.image, 0, TVX_FORMAT_BMP, 1, 1, 0));
+    TempFolder folder;
+    const std::string path = folder.PathOf("bw.bmp");
+    ASSERT_EQ(kOk, TVX(TVX_AppendPageToFile)(image.image, 0, path.c_str(), 0));
+    std::vector<std::vector<uint8_t>> rows(2, std::vector<uint8_t>(2, 0));
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 9; ++x)
+            if ((x + y) % 3) rows[y][x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    EXPECT_EQ(ExpectedBmp(9, 2, 1, {0x000000u, 0xFFFFFFu}, rows), FileBytes(path));
+}
+
 // ---- Setters ---------------------------------------------------------------------
 
 TEST(WritingSettings, EveryPageOfAnImageReadOnDemandIsDecodedAndSet) {
     TempFolder folder;
-    const std::string path =
-        folder.Write("three.tpg", TestFile("TPG1", {SourcePage(1), SourcePage(2), SourcePage(3)}));
+    const std::string path = folder.Write("three.tpg", TestFile("TPG1", {SourcePage(1), SourcePage(2), SourcePage(3)}));
     ImageGuard image(TVX(TVX_AddImageFromFile)(path.c_str(), nullptr, 0));
     ASSERT_FALSE(TVX_FAILED(image.image));
     EXPECT_TRUE(FileHeldOpen(path));
@@ -270,16 +364,20 @@ TEST(WritingSettings, RangesAndRefusals) {
 
 const HandleCallRegistration kWritingCalls(
     {
-        {"TVX_AppendPageToFile", [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_AppendPageToFile)(h, 0, "never.bmp", 0); }},
-        {"TVX_InsertPageToFile", [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_InsertPageToFile)(h, 0, "never.bmp", 0); }},
+        {"TVX_AppendPageToFile",
+         [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_AppendPageToFile)(h, 0, "never.bmp", 0); }},
+        {"TVX_InsertPageToFile",
+         [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_InsertPageToFile)(h, 0, "never.bmp", 0); }},
         {"TVX_SetSaveFormat", [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_SetSaveFormat)(h, 0, 1); }},
         {"TVX_SetSaveParam", [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_SetSaveParam)(h, 0, 24, 0, 0); }},
         {"TVX_SetCompression", [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_SetCompression)(h, 0, 1, 1); }},
         {"TVX_SetInterlaced", [](TVX_IMAGE h, TVX_IMAGE) { return TVX(TVX_SetInterlaced)(h, 0, 1); }},
     },
     {
-        {"TVX_AppendPageToFile", [](TVX_IMAGE v, TVX_IMAGE p) { return TVX(TVX_AppendPageToFile)(v, p, "never.bmp", 0); }},
-        {"TVX_InsertPageToFile", [](TVX_IMAGE v, TVX_IMAGE p) { return TVX(TVX_InsertPageToFile)(v, p, "never.bmp", 0); }},
+        {"TVX_AppendPageToFile",
+         [](TVX_IMAGE v, TVX_IMAGE p) { return TVX(TVX_AppendPageToFile)(v, p, "never.bmp", 0); }},
+        {"TVX_InsertPageToFile",
+         [](TVX_IMAGE v, TVX_IMAGE p) { return TVX(TVX_InsertPageToFile)(v, p, "never.bmp", 0); }},
         {"TVX_SetSaveFormat", [](TVX_IMAGE v, TVX_IMAGE p) { return TVX(TVX_SetSaveFormat)(v, p, 1); }},
         {"TVX_SetSaveParam", [](TVX_IMAGE v, TVX_IMAGE p) { return TVX(TVX_SetSaveParam)(v, p, 24, 0, 0); }},
         {"TVX_SetCompression", [](TVX_IMAGE v, TVX_IMAGE p) { return TVX(TVX_SetCompression)(v, p, 1, 1); }},
@@ -320,8 +418,11 @@ TEST(WritingPages, AppendInsertDeleteAndMoveInATestFile) {
     ProgressRecorder progress;
     EXPECT_EQ(3, TVX(TVX_DeletePageFromFile)(path.c_str(), 1, &ProgressRecorder::Callback, UserValue(&progress)));
     EXPECT_EQ((std::vector<int>{30, 20, 30}), PageSeeds(path));
+    // One operation from phase 1 to phase 3: finding the file's format
+    // reports nothing.
     ASSERT_FALSE(progress.calls.empty());
     EXPECT_EQ(1, progress.calls.front().first);
+    EXPECT_EQ(1u, progress.Count(1));
     EXPECT_EQ(3, progress.calls.back().first);
     EXPECT_EQ(kOk, TVX(TVX_MovePageInFile)(path.c_str(), 0, 2, nullptr, 0));
     EXPECT_EQ((std::vector<int>{20, 30, 30}), PageSeeds(path));
@@ -407,8 +508,9 @@ TEST(WritingSafely, EveryRefusalLeavesTheOldBytesAndNoStrayFile) {
     const std::string oldBmp = folder.Write("old.bmp", ExpectedBmp(2, 1, 24, {}, {{1, 2, 3, 4, 5, 6}}));
     const std::string garbage = folder.Write("garbage.tpg", std::string("QRST and more bytes"));
     const std::string readOnly = folder.Write("readonly.bmp", ExpectedBmp(1, 1, 24, {}, {{9, 9, 9}}));
-    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-                                               std::filesystem::perms::others_write,
+    std::filesystem::permissions(readOnly,
+                                 std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
                                  std::filesystem::perm_options::remove);
     std::filesystem::create_directory(folder.PathOf("folder.bmp"));
 
@@ -474,36 +576,49 @@ TEST(WritingSafely, AFileHeldByAnotherProgramIsNotReplaced) {
     EXPECT_EQ((std::set<std::string>{"held.bmp"}), Names(folder));
 }
 
-// A cancel at each progress call of a BMP write in turn (the preparation
-// converts and the encoder writes): every one is obeyed, the host sees
-// phase 4 last, the old file stays as it was.
+// A cancel at each progress call of a BMP write in turn, through the
+// conversion to 24 bits and through the reduction to 8 bits with error
+// diffusion: every one is obeyed, the host sees phase 4 last, the old file
+// stays as it was. Uncancelled, no position passes the total.
 TEST(WritingSafely, ACancelAtAnyProgressCallLeavesTheOldFile) {
+    struct Case {
+        const char* what;
+        uint32_t pixelFormat;
+        int32_t bits;
+    } cases[] = {{"palette page to 24 bits", 2, 24}, {"colour page reduced to 8 bits", 3, 8}};
     TempFolder folder;
     const std::vector<uint8_t> oldBytes = ExpectedBmp(2, 1, 24, {}, {{1, 2, 3, 4, 5, 6}});
     const std::string path = folder.Write("old.bmp", oldBytes);
-    ImageGuard image(ImageOf({SourcePage(2)}));
-    ASSERT_EQ(kOk, SaveAs(image.image, 0, TVX_FORMAT_BMP, 24, 0, 0));
-    const std::string scratch = folder.PathOf("scratch.bmp");
-    ProgressRecorder full;
-    TVX(TVX_SetCallback)(image.image, &ProgressRecorder::Callback, UserValue(&full));
-    ASSERT_EQ(kOk, TVX(TVX_AppendPageToFile)(image.image, 0, scratch.c_str(), 0));
-    std::filesystem::remove(scratch);
-    ASSERT_GE(full.calls.size(), 6u);
-    EXPECT_EQ(3, full.calls.back().first);
-    for (size_t k = 0; k + 1 < full.calls.size(); ++k) {
-        SCOPED_TRACE("cancel at call " + std::to_string(k));
-        ASSERT_NE(3, full.calls[k].first);
-        ProgressRecorder progress;
-        progress.cancelAt = k;
-        TVX(TVX_SetCallback)(image.image, &ProgressRecorder::Callback, UserValue(&progress));
-        EXPECT_EQ(TVX_CANCELLED, TVX(TVX_AppendPageToFile)(image.image, 0, path.c_str(), 1));
-        ASSERT_FALSE(progress.calls.empty());
-        EXPECT_EQ(4, progress.calls.back().first);
-        EXPECT_EQ(1u, progress.Count(4));
-        EXPECT_EQ(oldBytes, FileBytes(path));
-        EXPECT_EQ((std::set<std::string>{"old.bmp"}), Names(folder));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageGuard image(ImageOf({SourcePage(c.pixelFormat)}));
+        ASSERT_EQ(kOk, SaveAs(image.image, 0, TVX_FORMAT_BMP, c.bits, 0, 1));
+        const std::string scratch = folder.PathOf("scratch.bmp");
+        ProgressRecorder full;
+        TVX(TVX_SetCallback)(image.image, &ProgressRecorder::Callback, UserValue(&full));
+        ASSERT_EQ(kOk, TVX(TVX_AppendPageToFile)(image.image, 0, scratch.c_str(), 0));
+        std::filesystem::remove(scratch);
+        ASSERT_GE(full.calls.size(), 6u);
+        EXPECT_EQ(1, full.calls.front().first);
+        EXPECT_EQ(3, full.calls.back().first);
+        EXPECT_EQ(full.calls.front().second, full.calls.back().second);
+        for (size_t i = 1; i < full.calls.size(); ++i)
+            EXPECT_LE(full.calls[i].second, full.calls.front().second) << "call " << i;
+        for (size_t k = 0; k + 1 < full.calls.size(); ++k) {
+            SCOPED_TRACE("cancel at call " + std::to_string(k));
+            ASSERT_NE(3, full.calls[k].first);
+            ProgressRecorder progress;
+            progress.cancelAt = k;
+            TVX(TVX_SetCallback)(image.image, &ProgressRecorder::Callback, UserValue(&progress));
+            EXPECT_EQ(TVX_CANCELLED, TVX(TVX_AppendPageToFile)(image.image, 0, path.c_str(), 1));
+            ASSERT_FALSE(progress.calls.empty());
+            EXPECT_EQ(4, progress.calls.back().first);
+            EXPECT_EQ(1u, progress.Count(4));
+            EXPECT_EQ(oldBytes, FileBytes(path));
+            EXPECT_EQ((std::set<std::string>{"old.bmp"}), Names(folder));
+        }
+        TVX(TVX_SetCallback)(image.image, nullptr, 0);
     }
-    TVX(TVX_SetCallback)(image.image, nullptr, 0);
 }
 
 #ifndef _WIN32

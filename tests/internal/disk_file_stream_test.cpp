@@ -81,7 +81,8 @@ TEST(DiskFileStream, RandomOperationsMatchAModel) {
                 ASSERT_EQ(model.position, stream.Seek(offset, origin));
             } else {
                 // A new length, shorter or longer; bytes added read as 0.
-                const std::int32_t wanted = static_cast<std::int32_t>(rng.Below(static_cast<std::uint32_t>(length) + 5000));
+                const std::int32_t wanted =
+                    static_cast<std::int32_t>(rng.Below(static_cast<std::uint32_t>(length) + 5000));
                 ASSERT_EQ(wanted, stream.SetSize(wanted));
                 model.bytes.resize(static_cast<std::size_t>(wanted), 0);
                 if (model.position > wanted) model.position = wanted;

@@ -15,6 +15,7 @@
 #include "compose/fill/fill_kernels.h"
 #include "filters/neighbourhood/mosaic_kernels.h"
 #include "geometry/geometry_kernels.h"
+#include "geometry/rotate/rotate_kernels.h"
 
 namespace {
 
@@ -80,6 +81,9 @@ std::vector<TableRow> Tables() {
         Row("colour count (format)", ColourCountKernels, ByFormat(ColourCountIndex), "xxxx"),
         Row("mosaic sampling (format)", MosaicSampleKernels, ByFormat(MosaicSampleIndex), "xxxx"),
         Row("mosaic averaging (format)", MosaicAverageKernels, ByFormat(MosaicAverageIndex), "xxxx"),
+        Row("vertical shear (format, mode)", VerticalShearKernels, ByFormatAndMode(2, ShearIndex), "xxxxxxxx"),
+        Row("horizontal shear (format, mode)", HorizontalShearKernels, ByFormatAndMode(2, ShearIndex), "xxxxxxxx"),
+        Row("rotation (format, mode)", RotateKernels, ByFormatAndMode(2, RotateIndex), "xxxxxxxx"),
     };
 }
 
@@ -130,6 +134,16 @@ TEST(KernelTables, NamedKeysReachTheirKernels) {
     EXPECT_EQ(&MosaicAverageIndexed, MosaicAverageKernels[MosaicAverageIndex(kMono1)]);
     EXPECT_EQ(&MosaicAverageIndexed, MosaicAverageKernels[MosaicAverageIndex(kPalette8)]);
     EXPECT_EQ(&MosaicAverageGray8, MosaicAverageKernels[MosaicAverageIndex(kGray8)]);
+    for (std::int32_t format : kFormats) {
+        EXPECT_EQ(&ShearVerticalSmooth, VerticalShearKernels[ShearIndex(format, kSmooth)]);
+        EXPECT_EQ(&ShearHorizontalSmooth, HorizontalShearKernels[ShearIndex(format, kSmooth)]);
+        EXPECT_EQ(&RotateSmooth, RotateKernels[RotateIndex(format, kSmooth)]);
+    }
+    EXPECT_EQ(&ShearVerticalMono1, VerticalShearKernels[ShearIndex(kMono1, kWholePixels)]);
+    EXPECT_EQ(&ShearHorizontal8, HorizontalShearKernels[ShearIndex(kPalette8, kWholePixels)]);
+    EXPECT_EQ(&ShearVerticalRgb24, VerticalShearKernels[ShearIndex(kRgb24, kWholePixels)]);
+    EXPECT_EQ(&RotateWholePixelsMono1, RotateKernels[RotateIndex(kMono1, kWholePixels)]);
+    EXPECT_EQ(&RotateWholePixels, RotateKernels[RotateIndex(kGray8, kWholePixels)]);
 }
 
 }  // namespace

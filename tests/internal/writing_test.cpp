@@ -50,9 +50,9 @@ void RandomPage(Page& page, std::int32_t format, std::int32_t width, std::int32_
     tvxtest::Lcg rng(seed);
     tvxtest::FillRandom(page, rng);
     page.header.clrUsed = format == kMono1 ? 2 : format == kRgb24 ? 0 : 256;
-    for (auto& c : page.colours) c = ColourEntry{static_cast<std::uint8_t>(rng.Next()),
-                                                 static_cast<std::uint8_t>(rng.Next()),
-                                                 static_cast<std::uint8_t>(rng.Next()), 0};
+    for (auto& c : page.colours)
+        c = ColourEntry{static_cast<std::uint8_t>(rng.Next()), static_cast<std::uint8_t>(rng.Next()),
+                        static_cast<std::uint8_t>(rng.Next()), 0};
     if (format == kGray8) FillGreyRamp(page.colours);
 }
 
@@ -110,8 +110,8 @@ TEST(PreparePageForSaving, ShortcutsAndTheTwentyFourBitPath) {
         for (std::int32_t y = 0; y < source.Height(); ++y)
             for (std::int32_t x = 0; x < source.Width(); ++x) {
                 const std::uint8_t* s = source.Row(y) + (c.source == kRgb24 ? 3 * x : 0);
-                const ColourEntry colour = c.source == kRgb24 ? ColourEntry{s[0], s[1], s[2], 0}
-                                                              : source.colours[source.Row(y)[x]];
+                const ColourEntry colour =
+                    c.source == kRgb24 ? ColourEntry{s[0], s[1], s[2], 0} : source.colours[source.Row(y)[x]];
                 const std::uint8_t grey =
                     static_cast<std::uint8_t>((306 * colour.red + 601 * colour.green + 117 * colour.blue) >> 10);
                 if (c.result == kGray8) {
@@ -124,6 +124,45 @@ TEST(PreparePageForSaving, ShortcutsAndTheTwentyFourBitPath) {
                 ASSERT_EQ(grey24 ? grey : colour.green, d[1]) << x << "," << y;
                 ASSERT_EQ(grey24 ? grey : colour.red, d[2]) << x << "," << y;
             }
+    }
+}
+
+// Pages with more colours than the format holds go through the octree
+// reduction: a palette of at most that many colours, black and white for a
+// grey 1-bit target.
+TEST(PreparePageForSaving, ReductionPaths) {
+    struct Case {
+        const char* what;
+        std::int32_t source;
+        std::int32_t wanted;
+        std::uint32_t colours;
+        std::int32_t gray;
+        std::int32_t dither;
+    } cases[] = {
+        {"palette to fewer colours", kPalette8, kPalette8, 16, 0, 0},
+        {"colour page to a palette", kRgb24, kPalette8, 256, 0, 1},
+        {"colour page to two colours", kRgb24, kMono1, 2, 0, 0},
+        {"colour 1-bit page to black and white", kMono1, kMono1, 2, 1, 0},
+        {"grey page to black and white, dithered", kGray8, kMono1, 2, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Page source;
+        RandomPage(source, c.source, 37, 9, 21);
+        Page destination;
+        OuterMeter outer;
+        ASSERT_EQ(kOk, PreparePageForSaving(source, destination, c.wanted, c.colours, c.dither, c.gray, &StageCallback,
+                                            &outer.meter));
+        ASSERT_EQ(c.wanted, destination.format);
+        EXPECT_EQ(37, destination.Width());
+        EXPECT_EQ(9, destination.Height());
+        EXPECT_GE(destination.header.clrUsed, 1u);
+        EXPECT_LE(destination.header.clrUsed, c.colours);
+        EXPECT_EQ(outer.meter.unitsPerWeight, outer.meter.position);
+        if (c.gray && c.wanted == kMono1) {
+            EXPECT_EQ(0, destination.colours[0].red + destination.colours[0].green + destination.colours[0].blue);
+            EXPECT_EQ(3 * 255, destination.colours[1].red + destination.colours[1].green + destination.colours[1].blue);
+        }
     }
 }
 
@@ -143,8 +182,8 @@ TEST(PreparePageForSaving, EveryReportCanCancel) {
         Page destination;
         tvxtest::ProgressLog log;
         log.refuseAt = k;
-        EXPECT_EQ(Cancelled, PreparePageForSaving(source, destination, kRgb24, 0, 0, 1, &tvxtest::ProgressLog::Call,
-                                                  &log))
+        EXPECT_EQ(Cancelled,
+                  PreparePageForSaving(source, destination, kRgb24, 0, 0, 1, &tvxtest::ProgressLog::Call, &log))
             << "refused at call " << k;
     }
 }
@@ -289,6 +328,25 @@ TEST(FileReplacementServices, RenamesWithAndWithoutReplacing) {
     EXPECT_EQ(platform::PathKind::Missing, platform::PathKindOf(b.c_str()));
     EXPECT_TRUE(platform::FileWritable(a.c_str()));
     EXPECT_FALSE(platform::FileWritable(folder.Folder().c_str()));
+}
+
+// A target held open by a reader (as an image read on demand holds its
+// file) is replaced all the same; the reader keeps the old bytes, and no
+// other file is left once it closes.
+TEST(FileReplacementServices, AFileHeldByAReaderIsReplaced) {
+    tvxtest::TempFolder folder;
+    const std::string target = folder.Write("target", std::string("old bytes"));
+    const std::string replacement = folder.Write("new", std::string("new"));
+    void* reader = platform::OpenDiskFile(target.c_str(), platform::FileDisposition::OpenExisting, false, nullptr);
+    ASSERT_NE(nullptr, reader);
+    EXPECT_TRUE(platform::FileWritable(target.c_str()));
+    EXPECT_EQ(platform::RenameResult::Done, platform::RenameReplacing(replacement.c_str(), target.c_str()));
+    char old[9] = {};
+    EXPECT_EQ(9, platform::ReadDiskFile(reader, 0, old, 9));
+    EXPECT_EQ("old bytes", std::string(old, 9));
+    platform::CloseDiskFile(reader);
+    EXPECT_EQ("new", Text(target));
+    EXPECT_EQ((std::set<std::string>{"target"}), Names(folder));
 }
 
 #ifndef _WIN32

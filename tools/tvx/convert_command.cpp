@@ -170,19 +170,22 @@ int ParseOptions(int argc, char** argv, ConvertOptions& options) {
     return kExitOk;
 }
 
-// The depth a page is written with when --bpp does not say, and whether it
-// is a grey page: from its colour table, as the host sees it.
+// The depth a page is written with when --bpp does not say, and whether its
+// colour table holds grey colours only (such a page is written as grey
+// levels, which keeps every colour, and reduced to black and white for one
+// bit): from its colour table, as the host sees it.
 int32_t OwnDepth(TVX_IMAGE image, int32_t page, bool* grey) {
     std::vector<uint32_t> table(256);
     int32_t count = 256;
     *grey = false;
-    if (TVX_FAILED(TVX_GetPalette(image, page, table.data(), &count))) return 24;
-    if (count == 0) return 24;
-    if (count == 2) return 1;
-    bool ramp = count == 256;
-    for (int32_t i = 0; ramp && i < 256; ++i) ramp = table[static_cast<size_t>(i)] == static_cast<uint32_t>(i) * 0x010101u;
-    *grey = ramp;
-    return 8;
+    if (TVX_FAILED(TVX_GetPalette(image, page, table.data(), &count)) || count <= 0) return 24;
+    bool allGrey = true;
+    for (int32_t i = 0; allGrey && i < count && i < 256; ++i) {
+        const uint32_t c = table[static_cast<size_t>(i)];
+        allGrey = (c & 0xFF) == ((c >> 8) & 0xFF) && (c & 0xFF) == ((c >> 16) & 0xFF);
+    }
+    *grey = allGrey;
+    return count == 2 ? 1 : 8;
 }
 
 // Second pass: the steps, in order.
@@ -247,9 +250,7 @@ int WritePages(TVX_IMAGE image, const ConvertOptions& options) {
         const int32_t depth = options.bitsPerPixel ? options.bitsPerPixel : own;
         TVX_RESULT result = TVX_SetSaveFormat(image, page, static_cast<int32_t>(options.format));
         // A grey page (after the --gray step, for one) is written as grey.
-        if (!TVX_FAILED(result))
-            result = TVX_SetSaveParam(image, page, depth, grey && depth == 8 ? 1 : 0,
-                                      options.dither ? 1 : 0);
+        if (!TVX_FAILED(result)) result = TVX_SetSaveParam(image, page, depth, grey ? 1 : 0, options.dither ? 1 : 0);
         ProgressBar bar("writing");
         TVX_SetCallback(image, &ProgressBar::Callback, bar.User());
         // The first page replaces OUT, the others are added to it.

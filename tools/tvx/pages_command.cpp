@@ -53,8 +53,8 @@ int PagesCommand(int argc, char** argv) {
     int32_t first = 0;
     int32_t second = 0;
     const bool remove = argc == 3 && !std::strcmp(argv[1], "delete") && ParsePage(argv[2], &first);
-    const bool move = argc == 4 && !std::strcmp(argv[1], "move") && ParsePage(argv[2], &first) &&
-                      ParsePage(argv[3], &second);
+    const bool move =
+        argc == 4 && !std::strcmp(argv[1], "move") && ParsePage(argv[2], &first) && ParsePage(argv[3], &second);
     if (!remove && !move) {
         PagesUsage(stderr);
         return kExitUsage;

@@ -90,8 +90,8 @@ std::int32_t DiskFileStream::Read(void* buffer, std::int32_t count) {
             position_ += chunk;
         } else if (want >= kBufferSize) {
             if (!Flush()) break;
-            const std::int64_t got = platform::ReadDiskFile(file_, static_cast<std::uint32_t>(position_),
-                                                            out + copied, static_cast<std::uint32_t>(want));
+            const std::int64_t got = platform::ReadDiskFile(file_, static_cast<std::uint32_t>(position_), out + copied,
+                                                            static_cast<std::uint32_t>(want));
             if (got < 0) break;
             std::memset(out + copied + got, 0, static_cast<std::size_t>(want - got));
             copied += want;
@@ -114,7 +114,8 @@ std::int32_t DiskFileStream::Write(const void* buffer, std::int32_t count) {
         if (put <= 0) return 0;
         count = static_cast<std::int32_t>(put);
     } else {
-        const bool appends = dirty_ && position_ == bufferStart_ + bufferLength_ && bufferLength_ + count <= kBufferSize;
+        const bool appends =
+            dirty_ && position_ == bufferStart_ + bufferLength_ && bufferLength_ + count <= kBufferSize;
         if (!appends) {
             if (!Flush()) return 0;
             bufferStart_ = position_;

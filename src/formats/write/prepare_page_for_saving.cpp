@@ -2,6 +2,7 @@
 
 #include "colour/convert/convert_page.h"
 #include "colour/gray_level.h"
+#include "colour/reduce/reduce_page_colors.h"
 #include "frame/progress_meter.h"
 
 namespace tvx {
@@ -30,6 +31,13 @@ void GreyPixels(Page& page) {
     }
 }
 
+// The colour count a reduction can produce: 2 to 256, and 2 for Mono1.
+std::int32_t ReductionCount(std::int32_t pixelFormat, std::uint32_t colourCount) {
+    if (pixelFormat == kMono1) return 2;
+    if (colourCount == 0 || colourCount > 256) return 256;
+    return colourCount < 2 ? 2 : static_cast<std::int32_t>(colourCount);
+}
+
 }  // namespace
 
 ResultCode PreparePageForSaving(const Page& source, Page& destination, std::int32_t pixelFormat,
@@ -51,25 +59,42 @@ ResultCode PreparePageForSaving(const Page& source, Page& destination, std::int3
         return end(ConvertPage(source, destination, kGray8, &StageCallback, &stages));
     if (gray && colourCount == 2 && pixelFormat == kMono1 && source.format == kMono1 && HasGreyTable(source))
         return end(DuplicatePage(source, destination, &StageCallback, &stages));
-    if (!gray && pixelFormat == kRgb24)
-        return end(ConvertPage(source, destination, kRgb24, &StageCallback, &stages));
+    if (!gray && pixelFormat == kRgb24) return end(ConvertPage(source, destination, kRgb24, &StageCallback, &stages));
     if (!gray && pixelFormat == source.format && colourCount >= source.header.clrUsed)
         return end(DuplicatePage(source, destination, &StageCallback, &stages));
 
     // The general path: 24-bit colour, grey when asked (for 24-bit output
-    // too), then the reduction to the colours the format can hold.
+    // too), then the reduction to the colours the format can hold. A 24-bit
+    // page that needs no grey levels is reduced as it is, without a copy.
+    const bool greyPixels = gray && (colourCount > 2 || pixelFormat == kRgb24);
+    const Page* colour = &source;
     if (!stages.Advance(1)) return end(Cancelled);
-    ResultCode result = ConvertPage(source, destination, kRgb24, &StageCallback, &stages);
-    if (result != kOk) return end(result);
+    if (source.format != kRgb24 || greyPixels) {
+        const ResultCode converted = ConvertPage(source, destination, kRgb24, &StageCallback, &stages);
+        if (converted != kOk) return end(converted);
+        colour = &destination;
+    }
     if (!stages.Advance(2)) return end(Cancelled);
-    if (gray && (colourCount > 2 || pixelFormat == kRgb24)) GreyPixels(destination);
+    if (greyPixels) GreyPixels(destination);
     if (!stages.Advance(3)) return end(Cancelled);
     if (pixelFormat == kRgb24) return end(kOk);
 
-    // Fewer colours than the page has need the colour reduction, which
-    // is not part of the library yet.
-    static_cast<void>(dither);
-    return end(PixelFormatUnsupported);
+    // The octree reduction into a page of its own (black and white for a
+    // grey 1-bit page), then 1 bit per pixel for Mono1.
+    Page* reduced = new Page;
+    if (!reduced) return end(OutOfMemory);
+    ResultCode result = ReducePageColors(*colour, *reduced, ReductionCount(pixelFormat, colourCount), dither, gray, 1,
+                                         &StageCallback, &stages);
+    if (result == kOk && !stages.Advance(4)) result = Cancelled;
+    if (result == kOk) {
+        if (pixelFormat == kMono1)
+            result = ConvertPage(*reduced, destination, kMono1, &StageCallback, &stages);
+        else
+            SwapPages(destination, *reduced);
+    }
+    delete reduced;
+    if (result == kOk && !stages.Advance(5)) result = Cancelled;
+    return end(result);
 }
 
 }  // namespace tvx

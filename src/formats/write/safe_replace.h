@@ -16,9 +16,9 @@ namespace tvx {
 class FileReplacement {
 public:
     enum class Kind {
-        NewFile,       // the target must not exist, now or when the file is put in place
-        ReplaceFile,   // an existing target is replaced; its content is not needed
-        ChangeFile,    // starts from the target's content, or from nothing when it is missing
+        NewFile,         // the target must not exist, now or when the file is put in place
+        ReplaceFile,     // an existing target is replaced; its content is not needed
+        ChangeFile,      // starts from the target's content, or from nothing when it is missing
         ChangeExisting,  // starts from the target's content; the target must exist
     };
 

@@ -8,8 +8,7 @@ namespace tvx {
 
 ResultCode ImageLibrary::SetSaveParam(ImageHandle image, std::int32_t page, std::int32_t bitsPerPixel,
                                       std::int32_t grayscale, std::int32_t dither) {
-    return SetSaveSettings(*this, image, page,
-                           {{kTagBpp, bitsPerPixel}, {kTagGray, grayscale}, {kTagDith, dither}});
+    return SetSaveSettings(*this, image, page, {{kTagBpp, bitsPerPixel}, {kTagGray, grayscale}, {kTagDith, dither}});
 }
 
 }  // namespace tvx

@@ -95,11 +95,11 @@ ResultCode PrepareAndEncode(const PageWrite& write, Page& page, ProgressMeter& m
     const StreamFunctions encoding = stream.Functions(&meter);
     plugin.SetFunctions(instance, &encoding);
     const Page& out = *scratch;
-    const std::int32_t encoded =
-        write.insert ? plugin.InsertEncodePage(instance, write.position, fields, out.Width(), out.Height(), out.bits,
-                                               out.colours, out.header.clrUsed)
-                     : plugin.EncodePage(instance, fields, out.Width(), out.Height(), out.bits, out.colours,
-                                         out.header.clrUsed, write.mode);
+    const std::int32_t encoded = write.insert
+                                     ? plugin.InsertEncodePage(instance, write.position, fields, out.Width(),
+                                                               out.Height(), out.bits, out.colours, out.header.clrUsed)
+                                     : plugin.EncodePage(instance, fields, out.Width(), out.Height(), out.bits,
+                                                         out.colours, out.header.clrUsed, write.mode);
     // A host that asked to stop is obeyed even when the plug-in carried on:
     // nothing has been put in place yet.
     if (meter.lastResult == 0) return Cancelled;
@@ -119,8 +119,8 @@ ResultCode WritePageToFile(ImageLibrary& library, const PageWrite& write) {
     if (!write.insert && (write.mode < kModeNew || write.mode > kModeAdd)) return InvalidArgument;
 
     using Kind = FileReplacement::Kind;
-    const Kind kind = write.insert             ? Kind::ChangeExisting
-                      : write.mode == kModeNew ? Kind::NewFile
+    const Kind kind = write.insert                 ? Kind::ChangeExisting
+                      : write.mode == kModeNew     ? Kind::NewFile
                       : write.mode == kModeReplace ? Kind::ReplaceFile
                                                    : Kind::ChangeFile;
     FileReplacement file;
