@@ -1079,38 +1079,41 @@ TVX_API TVX_RESULT TVX_CALL TVX_MeasureSkew(TVX_IMAGE image, int32_t page, doubl
 /* ---- Tone adjustments -------------------------------------------------- */
 
 /* ---- Neighbourhood filters --------------------------------------------- */
-/* Common to the functions below: TVX_INVALID_ARGUMENT for a handle that is
- * not an image of the library, a page index at or past the page count or an
- * argument out of range (nothing changes), TVX_BUSY when the sync callback
- * refuses. A negative page index selects every page. Each page is one
- * progress stage; a failed or cancelled call ends the host's progress with
- * phase 4 and stops there, pages done before staying done. A page that
- * cannot be decoded or holds no pixels stops the call with
- * TVX_FAILED_GENERIC; a page with an open device context is skipped (when
- * every selected page is skipped the result is TVX_FAILED_GENERIC).
- * Name, resolution and text fields of a filtered page stay. */
+/* Common to the functions below: a failed or cancelled call ends the host's
+ * progress with phase 4 and stops there, the pages done before staying done.
+ * The name, the resolution and the text fields of a filtered page stay. */
 
-/* Convolves the page (or every page, from the last to the first) with a
- * size x size matrix of signed weights given row by row: every channel of
- * every pixel becomes
- *   sum / divisor + bias, clamped to 0..255,
- * where sum adds weight (r, c) times the same channel of the pixel c - half
- * columns to the right and r - half rows below, half = (size - 1) / 2 (for
- * an even size the anchor is the upper left of the middle four), and pixels
- * beyond the page's edge repeat the edge pixel. The sum is exact (64 bits)
- * and the division rounds toward zero. Pages of every format become 24-bit.
- * Progress: per page, a conversion (if the page was not 24-bit) and the
- * filter as two halves of its stage.
- * Failures: TVX_INVALID_ARGUMENT for a size below 0, a null matrix, a
- * divisor of 0 (nothing changes), and for a size of 0, a matrix of zeros
- * only, or one whose sums could exceed 64 bits (at the first page visited);
- * TVX_OUT_OF_MEMORY; TVX_CANCELLED. A page is replaced only when it was
- * filtered completely: a failed or cancelled page keeps its pixels and
- * format. */
+/* TVX_CustomFilter: convolves the page (or every page) with a size x size
+ *   matrix of signed weights given row by row: every channel of every pixel
+ *   becomes sum / divisor + bias, clamped to 0..255, where sum adds weight
+ *   (r, c) times the same channel of the pixel c - half columns to the right
+ *   and r - half rows below, half = (size - 1) / 2 (for an even size the
+ *   anchor is the upper left of the middle four), and pixels beyond the
+ *   page's edge repeat the edge pixel. The sum is exact (64 bits) and the
+ *   division rounds toward zero. A page is replaced only when it was
+ *   filtered completely.
+ * Arguments: image; page 0 to count - 1, or negative for every page; size 1
+ *   or more (0 fails at the first page visited); matrix of size x size
+ *   values; divisor not 0; bias any value.
+ * Pages: one, or every page from the last to the first; pages with an open
+ *   device context are skipped.
+ * Progress: one stage per page: the interior rows one by one, then the top
+ *   border, the side columns and the bottom border; a page that is not
+ *   24-bit is first converted in the first half of its stage.
+ * Colours: none.
+ * Format after: TVX_RGB24 for every filtered page; a page whose filter failed
+ *   or was cancelled keeps its format and pixels.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index at or
+ *   above the page count, a size below 0, a null matrix, a divisor of 0:
+ *   nothing changed, no progress reported; a size of 0, a matrix of zeros
+ *   only, or one whose sums could exceed 64 bits: at the first page
+ *   visited); TVX_OUT_OF_MEMORY; TVX_CANCELLED; TVX_FAILED_GENERIC (a page
+ *   cannot be read or holds no pixels, or every selected page was skipped). */
 TVX_API TVX_RESULT TVX_CALL TVX_CustomFilter(TVX_IMAGE image, int32_t page, int32_t size, const int32_t* matrix,
                                              int32_t divisor, int32_t bias);
 
-/* TVX_CustomFilter with a built-in 3 x 3 matrix (rows separated by /):
+/* TVX_StandardFilter: TVX_CustomFilter with a built-in 3 x 3 matrix (rows
+ *   separated by /; divisor 1 and bias 0 where none is given):
  *   0 box blur       1 1 1 / 1 1 1 / 1 1 1, divisor 9
  *   1 Gaussian blur  1 2 1 / 2 4 2 / 1 2 1, divisor 16
  *   2 sharpen        0 -2 0 / -2 11 -2 / 0 -2 0, divisor 3
@@ -1120,47 +1123,93 @@ TVX_API TVX_RESULT TVX_CALL TVX_CustomFilter(TVX_IMAGE image, int32_t page, int3
  *   6 edges (8)      -1 -1 -1 / -1 8 -1 / -1 -1 -1, bias 127
  *   7 edge detail    1 -2 1 / -2 4 -2 / 1 -2 1, bias 127
  *   8 emboss         1 1 1 / 0 0 0 / -1 -1 -1, bias 127
- * (divisor 1 and bias 0 where none is given). Any other filter, negative
- * ones included, is TVX_INVALID_ARGUMENT before the sync callback is
- * called. */
+ * Arguments: image; page 0 to count - 1, or negative for every page; filter
+ *   0 to 8.
+ * Pages: as TVX_CustomFilter: from the last to the first.
+ * Progress: as TVX_CustomFilter.
+ * Colours: none.
+ * Format after: TVX_RGB24, as TVX_CustomFilter.
+ * Failures: TVX_INVALID_ARGUMENT for any other filter (negative ones
+ *   included) before the sync callback is called; otherwise those of
+ *   TVX_CustomFilter: TVX_BUSY, TVX_INVALID_ARGUMENT, TVX_OUT_OF_MEMORY,
+ *   TVX_CANCELLED, TVX_FAILED_GENERIC. */
 TVX_API TVX_RESULT TVX_CALL TVX_StandardFilter(TVX_IMAGE image, int32_t page, int32_t filter);
 
-/* Removes dust and scratches from the page (or every page, from the first
- * to the last): for each channel of each pixel, m is the k-th smallest value
- * of that channel in the (2 radius + 1) x (2 radius + 1) square around the
- * pixel (pixels beyond the edge repeat the edge pixel), k =
- * (2 radius + 2) x radius: for radius 1 the 4th smallest of 9, one below the
- * median. A value farther than threshold from m becomes m; the others stay.
- * radius 1 to 200, threshold 0 to 255. Pages of every format become 24-bit
- * and stay so even when the filter fails or is cancelled afterwards.
- * Progress: per page, a conversion (if needed, weight 1) and the filter
- * (weight 2 radius + 2), in which the rows report in bands.
- * Failures: TVX_OUT_OF_MEMORY (the page's pixels unchanged), TVX_CANCELLED
- * (the rows done stay filtered). A page of height 0 is left alone. */
+/* TVX_Filter_DustScratch: removes dust and scratches: for each channel of
+ *   each pixel, m is the k-th smallest value of that channel in the
+ *   (2 radius + 1) x (2 radius + 1) square around the pixel (pixels beyond
+ *   the edge repeat the edge pixel), k = (2 radius + 2) x radius: for radius
+ *   1 the 4th smallest of 9, one below the median. A value farther than
+ *   threshold from m becomes m; the others stay. A page of height 0 is left
+ *   alone.
+ * Arguments: image; page 0 to count - 1, or negative for every page; radius
+ *   1 to 200; threshold 0 to 255.
+ * Pages: one, or every page from the first to the last; pages with an open
+ *   device context are skipped.
+ * Progress: one stage per page: the conversion of a page that is not 24-bit
+ *   (weight 1), then the filter (weight 2 radius + 2), in which the padded
+ *   copy of the page weighs 1 against 2 radius + 1 for the rows, which
+ *   report in bands.
+ * Colours: none.
+ * Format after: TVX_RGB24 for every page visited, also when the filter then
+ *   fails or is cancelled.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index at or
+ *   above the page count, radius or threshold out of range: nothing changed,
+ *   no progress reported); TVX_OUT_OF_MEMORY (the page's colours unchanged);
+ *   TVX_CANCELLED (the rows done stay filtered); TVX_FAILED_GENERIC (a page
+ *   cannot be read or holds no pixels, or every selected page was skipped). */
 TVX_API TVX_RESULT TVX_CALL TVX_Filter_DustScratch(TVX_IMAGE image, int32_t page, int32_t radius,
                                                    int32_t threshold);
 
-/* TVX_Filter_DustScratch (radius, threshold 0): every value becomes m. */
+/* TVX_Filter_Median: TVX_Filter_DustScratch with threshold 0: every value
+ *   becomes the window's order value m.
+ * Arguments: image; page 0 to count - 1, or negative for every page; radius
+ *   1 to 200.
+ * Pages: as TVX_Filter_DustScratch: from the first to the last.
+ * Progress: as TVX_Filter_DustScratch.
+ * Colours: none.
+ * Format after: TVX_RGB24, as TVX_Filter_DustScratch.
+ * Failures: those of TVX_Filter_DustScratch: TVX_BUSY, TVX_INVALID_ARGUMENT,
+ *   TVX_OUT_OF_MEMORY, TVX_CANCELLED, TVX_FAILED_GENERIC. */
 TVX_API TVX_RESULT TVX_CALL TVX_Filter_Median(TVX_IMAGE image, int32_t page, int32_t radius);
 
-/* TVX_Filter_DustScratch (radius 1, threshold 32). */
+/* TVX_Filter_Despeckle: TVX_Filter_DustScratch with radius 1 and threshold
+ *   32.
+ * Arguments: image; page 0 to count - 1, or negative for every page.
+ * Pages: as TVX_Filter_DustScratch: from the first to the last.
+ * Progress: as TVX_Filter_DustScratch.
+ * Colours: none.
+ * Format after: TVX_RGB24, as TVX_Filter_DustScratch.
+ * Failures: those of TVX_Filter_DustScratch: TVX_BUSY, TVX_INVALID_ARGUMENT,
+ *   TVX_OUT_OF_MEMORY, TVX_CANCELLED, TVX_FAILED_GENERIC. */
 TVX_API TVX_RESULT TVX_CALL TVX_Filter_Despeckle(TVX_IMAGE image, int32_t page);
 
-/* Paints the page (or every page, from the first to the last) as cells of
- * cellWidth x cellHeight pixels from the top left corner (the last column
- * and row of cells cut by the page's edge; cells larger than the page are
- * cut to the page), each in one colour. averaging 0: the colour (or palette
- * index) of the pixel (cellWidth + 1) / 2 columns and (cellHeight + 1) / 2
- * rows from the cell's first pixel, clamped to the page's last column and
- * row (for a size of 1 the pixel just beyond the cell); the page keeps its
- * format and colour table. averaging non-zero: the mean of the cell's
- * pixels per channel, rounded to nearest (halves up); grey and 24-bit pages
- * keep their format, 1-bit and palette pages become 24-bit. A size of 0 or
- * cells of 1 x 1 paint nothing (1-bit and palette pages still become 24-bit
- * when averaging).
- * Failures: TVX_INVALID_ARGUMENT for a negative size, TVX_OUT_OF_MEMORY,
- * TVX_CANCELLED (the bands of cells done stay painted; a 1-bit page being
- * sampled is left as it was). */
+/* TVX_Filter_Mosaic: paints the page as cells of cellWidth x cellHeight
+ *   pixels from the top left corner (the last column and row of cells cut by
+ *   the page's edge; cells larger than the page are cut to the page), each
+ *   in one colour. averaging 0: the colour (or palette index) of the pixel
+ *   (cellWidth + 1) / 2 columns and (cellHeight + 1) / 2 rows from the
+ *   cell's first pixel, clamped to the page's last column and row (for a
+ *   size of 1 the pixel just beyond the cell). averaging not 0: the mean of
+ *   the cell's pixels per channel, rounded to nearest (halves up). A size of
+ *   0 or cells of 1 x 1 paint nothing.
+ * Arguments: image; page 0 to count - 1, or negative for every page;
+ *   cellWidth and cellHeight 0 or more; averaging any value.
+ * Pages: one, or every page from the first to the last; pages with an open
+ *   device context are skipped.
+ * Progress: one stage per page, reported by bands of cells; sampling a 1-bit
+ *   page takes three equal steps (to palette, the mosaic, back to 1 bit),
+ *   averaging a 1-bit or palette page two (to 24 bits, the mosaic).
+ * Colours: none.
+ * Format after: sampling keeps the format and the colour table; averaging
+ *   keeps TVX_GRAY8 and TVX_RGB24 pages and makes 1-bit and palette pages
+ *   TVX_RGB24 (also when nothing is painted).
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index at or
+ *   above the page count, a negative size: nothing changed, no progress
+ *   reported); TVX_OUT_OF_MEMORY; TVX_CANCELLED (the bands of cells done
+ *   stay painted; a 1-bit page being sampled is left as it was);
+ *   TVX_FAILED_GENERIC (a page cannot be read or holds no pixels, or every
+ *   selected page was skipped). */
 TVX_API TVX_RESULT TVX_CALL TVX_Filter_Mosaic(TVX_IMAGE image, int32_t page, int32_t cellWidth,
                                               int32_t cellHeight, int32_t averaging);
 

@@ -165,14 +165,19 @@ public:
 
     // ---- Neighbourhood filters -------------------------------------------
     // Convolution with a size x size matrix (row by row); pages become Rgb24.
-    // TVX_StandardFilter checks its id and calls this with the table's matrix.
     ResultCode CustomFilter(ImageHandle image, std::int32_t page, std::int32_t size, const std::int32_t* weights,
                             std::int32_t divisor, std::int32_t bias);
+    // Checks the id (0 to 8) before the sync callback, then CustomFilter with
+    // the built-in matrix.
+    ResultCode StandardFilter(ImageHandle image, std::int32_t page, std::int32_t filter);
     // The order-statistic filter (radius 1 to 200, threshold 0 to 255); pages
-    // become Rgb24. TVX_Filter_Median and TVX_Filter_Despeckle call it.
-    ResultCode FilterDustScratch(ImageHandle image, std::int32_t page, std::int32_t radius, std::int32_t threshold);
-    ResultCode FilterMosaic(ImageHandle image, std::int32_t page, std::int32_t cellWidth, std::int32_t cellHeight,
-                            std::int32_t averaging);
+    // become Rgb24. Median (threshold 0) and despeckle (radius 1, threshold
+    // 32) are its fixed settings.
+    ResultCode Filter_DustScratch(ImageHandle image, std::int32_t page, std::int32_t radius, std::int32_t threshold);
+    ResultCode Filter_Median(ImageHandle image, std::int32_t page, std::int32_t radius);
+    ResultCode Filter_Despeckle(ImageHandle image, std::int32_t page);
+    ResultCode Filter_Mosaic(ImageHandle image, std::int32_t page, std::int32_t cellWidth, std::int32_t cellHeight,
+                             std::int32_t averaging);
 
     // ---- Raster operations -----------------------------------------------
 

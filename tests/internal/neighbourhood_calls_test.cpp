@@ -45,9 +45,9 @@ struct Filter {
 };
 const Filter kFilters[] = {
     {"convolution", [](tvx::ImageHandle h, std::int32_t p) { return Library().CustomFilter(h, p, 3, kBox, 9, 0); }},
-    {"order statistic", [](tvx::ImageHandle h, std::int32_t p) { return Library().FilterDustScratch(h, p, 2, 8); }},
-    {"mosaic sampling", [](tvx::ImageHandle h, std::int32_t p) { return Library().FilterMosaic(h, p, 2, 3, 0); }},
-    {"mosaic averaging", [](tvx::ImageHandle h, std::int32_t p) { return Library().FilterMosaic(h, p, 2, 3, 1); }},
+    {"order statistic", [](tvx::ImageHandle h, std::int32_t p) { return Library().Filter_DustScratch(h, p, 2, 8); }},
+    {"mosaic sampling", [](tvx::ImageHandle h, std::int32_t p) { return Library().Filter_Mosaic(h, p, 2, 3, 0); }},
+    {"mosaic averaging", [](tvx::ImageHandle h, std::int32_t p) { return Library().Filter_Mosaic(h, p, 2, 3, 1); }},
 };
 
 std::vector<std::uint8_t> Bytes(const Page& page) {

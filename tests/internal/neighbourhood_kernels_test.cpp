@@ -316,10 +316,10 @@ TEST(ConvolvePage, RefusesMatricesWithoutWeightsOrWithSumsBeyond64Bits) {
     }
 }
 
-TEST(StandardFilter, BlursAndSharpeningKeepFlatAreasEdgeFiltersMakeThemMidGrey) {
-    for (std::uint32_t id = 0; id < tvx::kStandardFilterCount; ++id) {
+TEST(BuiltInMatrices, BlursAndSharpeningKeepFlatAreasEdgeFiltersMakeThemMidGrey) {
+    for (std::uint32_t id = 0; id < tvx::kBuiltInMatrixCount; ++id) {
         SCOPED_TRACE(id);
-        const tvx::StandardFilter* f = tvx::FindStandardFilter(id);
+        const tvx::BuiltInMatrix* f = tvx::FindBuiltInMatrix(id);
         ASSERT_NE(nullptr, f);
         EXPECT_EQ(3, f->size);
         std::int32_t sum = 0;
@@ -333,8 +333,8 @@ TEST(StandardFilter, BlursAndSharpeningKeepFlatAreasEdgeFiltersMakeThemMidGrey) 
             EXPECT_EQ(127, f->bias);
         }
     }
-    EXPECT_EQ(nullptr, tvx::FindStandardFilter(9));
-    EXPECT_EQ(nullptr, tvx::FindStandardFilter(0xFFFFFFFFu));
+    EXPECT_EQ(nullptr, tvx::FindBuiltInMatrix(9));
+    EXPECT_EQ(nullptr, tvx::FindBuiltInMatrix(0xFFFFFFFFu));
 }
 
 // ---- Order statistic --------------------------------------------------------

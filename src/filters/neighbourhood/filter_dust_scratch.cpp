@@ -16,8 +16,8 @@ ResultCode FilterPage(Page& page, std::int32_t radius, std::int32_t threshold, P
 
 }  // namespace
 
-ResultCode ImageLibrary::FilterDustScratch(ImageHandle handle, std::int32_t pageIndex, std::int32_t radius,
-                                           std::int32_t threshold) {
+ResultCode ImageLibrary::Filter_DustScratch(ImageHandle handle, std::int32_t pageIndex, std::int32_t radius,
+                                            std::int32_t threshold) {
     const bool valid = radius >= 1 && radius <= kOrderStatMaxRadius && threshold >= 0 && threshold <= 255;
     const PageCall call{handle, pageIndex, PageRange::OneOrAll, valid};
     ScratchPage scratch;

@@ -5,8 +5,8 @@
 
 namespace tvx {
 
-ResultCode ImageLibrary::FilterMosaic(ImageHandle handle, std::int32_t pageIndex, std::int32_t cellWidth,
-                                      std::int32_t cellHeight, std::int32_t averaging) {
+ResultCode ImageLibrary::Filter_Mosaic(ImageHandle handle, std::int32_t pageIndex, std::int32_t cellWidth,
+                                       std::int32_t cellHeight, std::int32_t averaging) {
     const PageCall call{handle, pageIndex, PageRange::OneOrAll, cellWidth >= 0 && cellHeight >= 0};
     const MosaicCells cells{cellWidth, cellHeight};
     return RunPageOperation(*this, call, PageWalk{}, [&](Page& page, PageVisit& visit) {

@@ -1,13 +1,15 @@
-// The built-in filters behind TVX_StandardFilter: blurs, sharpening, edge
-// detectors (biased to mid grey, 127, so that flat areas stay grey) and
-// emboss.
+// TVX_StandardFilter: the id checked before the sync callback, then the
+// custom filter with the built-in matrix: blurs, sharpening, edge detectors
+// (biased to mid grey, 127, so that flat areas stay grey) and emboss.
 #include "filters/neighbourhood/standard_filter.h"
+
+#include "frame/image_library.h"
 
 namespace tvx {
 
 namespace {
 
-constexpr StandardFilter kStandardFilters[kStandardFilterCount] = {
+constexpr BuiltInMatrix kBuiltInMatrices[kBuiltInMatrixCount] = {
     {3, 9, 0, {1, 1, 1, 1, 1, 1, 1, 1, 1}},            // 0 box blur
     {3, 16, 0, {1, 2, 1, 2, 4, 2, 1, 2, 1}},           // 1 Gaussian blur
     {3, 3, 0, {0, -2, 0, -2, 11, -2, 0, -2, 0}},       // 2 sharpen
@@ -21,8 +23,14 @@ constexpr StandardFilter kStandardFilters[kStandardFilterCount] = {
 
 }  // namespace
 
-const StandardFilter* FindStandardFilter(std::uint32_t id) {
-    return id < kStandardFilterCount ? &kStandardFilters[id] : nullptr;
+const BuiltInMatrix* FindBuiltInMatrix(std::uint32_t id) {
+    return id < kBuiltInMatrixCount ? &kBuiltInMatrices[id] : nullptr;
+}
+
+ResultCode ImageLibrary::StandardFilter(ImageHandle handle, std::int32_t page, std::int32_t filter) {
+    const BuiltInMatrix* matrix = FindBuiltInMatrix(static_cast<std::uint32_t>(filter));
+    if (!matrix) return InvalidArgument;
+    return CustomFilter(handle, page, matrix->size, matrix->weights, matrix->divisor, matrix->bias);
 }
 
 }  // namespace tvx
