@@ -15,7 +15,7 @@ namespace {
 constexpr std::uint32_t kCacheEntries = 1u << 18;
 
 struct DitherMemory {
-    std::int32_t* cache = nullptr;
+    std::uint32_t* cache = nullptr;
     std::int32_t* errors = nullptr;  // two rows of (width + 2) x 3
     ~DitherMemory() {
         MemFree(cache);
@@ -23,22 +23,30 @@ struct DitherMemory {
     }
 };
 
-// C division of the accumulated error: trunc((e + 8) / 16).
-inline std::int32_t Sixteenths(std::int32_t e) { return (e + 8) / 16; }
+// C division of the accumulated error plus 8, trunc((e + 8) / 16): toward
+// zero.
+inline std::int32_t Sixteenths(std::int32_t biased) { return biased / 16; }
+
+inline std::int32_t Clamp(std::int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
 }  // namespace
 
 bool OctreeQuantizer::Dither() {
     DitherMemory memory;
     const std::uint64_t rowValues = (static_cast<std::uint64_t>(width) + 2u) * 3u;
-    memory.cache = static_cast<std::int32_t*>(MemAlloc(kCacheEntries * sizeof(std::int32_t)));
+    if (rowValues * 2u * sizeof(std::int32_t) > 0x7FFFFFFFu) return false;
+    memory.cache = static_cast<std::uint32_t*>(MemAlloc(kCacheEntries * sizeof(std::uint32_t)));
     memory.errors = static_cast<std::int32_t*>(MemAlloc(static_cast<std::size_t>(rowValues * 2u * 4u)));
     if (!memory.cache || !memory.errors) return false;
-    for (std::uint32_t i = 0; i < kCacheEntries; ++i) memory.cache[i] = -1;
-    // 0 for -256..-1, the value for 0..255, 255 for 256..511.
-    std::uint8_t clamp[768];
-    for (std::int32_t i = 0; i < 768; ++i) clamp[i] = static_cast<std::uint8_t>(i < 256 ? 0 : i < 512 ? i - 256 : 255);
-    const std::uint8_t* clampAt = clamp + 256;
+    // An entry is index << 24 | the index's colour (blue in the low byte); no
+    // entry holds index 0 with a colour other than entry 0's.
+    auto entryOf = [this](std::uint32_t index) {
+        return index << 24 | static_cast<std::uint32_t>(paletteBlue[index]) |
+               static_cast<std::uint32_t>(paletteGreen[index]) << 8 |
+               static_cast<std::uint32_t>(paletteRed[index]) << 16;
+    };
+    const std::uint32_t unknown = entryOf(0) ^ 1u;
+    for (std::uint32_t k = 0; k < kCacheEntries; ++k) memory.cache[k] = unknown;
     std::int32_t* rows[2] = {memory.errors, memory.errors + rowValues};
 
     for (std::int32_t y = 0; y < height; ++y) {
@@ -48,39 +56,46 @@ bool OctreeQuantizer::Dither() {
         std::int32_t* next = rows[(y & 1) ^ 1];
         // The edge entries only take error pushed off the row and are never
         // read; clearing them keeps tall pages from overflowing them.
-        current[0] = current[1] = current[2] = 0;
-        next[0] = next[1] = next[2] = 0;
         const std::uint64_t edge = static_cast<std::uint64_t>(width + 1) * 3u;
-        current[edge] = current[edge + 1] = current[edge + 2] = 0;
-        next[edge] = next[edge + 1] = next[edge + 2] = 0;
+        for (int c = 0; c < 3; ++c) current[c] = next[c] = current[edge + c] = next[edge + c] = 0;
 
         const bool leftward = (y & 1) == 0;
         const std::int32_t step = leftward ? -1 : 1;
         const std::int32_t d3 = 3 * step;
+        // 7/16 of the previous pixel's error, plus the 8 of the rounding.
+        std::int32_t carryBlue = 8, carryGreen = 8, carryRed = 8;
         for (std::int32_t i = 0, x = leftward ? width - 1 : 0; i < width; ++i, x += step) {
             const std::uint8_t* p = in + 3 * x;
             std::int32_t* e = current + 3 * (x + 1);
             std::int32_t* below = next + 3 * (x + 1);
-            const std::int32_t vb = clampAt[p[0] + Sixteenths(e[0])];
-            const std::int32_t vg = clampAt[p[1] + Sixteenths(e[1])];
-            const std::int32_t vr = clampAt[p[2] + Sixteenths(e[2])];
+            const std::int32_t vb = Clamp(p[0] + Sixteenths(e[0] + carryBlue));
+            const std::int32_t vg = Clamp(p[1] + Sixteenths(e[1] + carryGreen));
+            const std::int32_t vr = Clamp(p[2] + Sixteenths(e[2] + carryRed));
             const std::uint32_t key = (static_cast<std::uint32_t>(vb >> 2) << 12) |
                                       (static_cast<std::uint32_t>(vg >> 2) << 6) | static_cast<std::uint32_t>(vr >> 2);
-            std::int32_t index = memory.cache[key];
-            if (index < 0) {
-                index = static_cast<std::int32_t>(NearestIndex(
-                    static_cast<std::uint32_t>(vb), static_cast<std::uint32_t>(vg), static_cast<std::uint32_t>(vr)));
-                memory.cache[key] = index;
+            std::uint32_t found = memory.cache[key];
+            if (__builtin_expect(found == unknown, 0)) {
+                found = entryOf(NearestIndex(static_cast<std::uint32_t>(vb), static_cast<std::uint32_t>(vg),
+                                             static_cast<std::uint32_t>(vr)));
+                memory.cache[key] = found;
             }
-            out[x] = static_cast<std::uint8_t>(index);
-            const std::int32_t err[3] = {vb - paletteBlue[index], vg - paletteGreen[index], vr - paletteRed[index]};
-            for (int c = 0; c < 3; ++c) {
-                e[c] = 0;
-                e[d3 + c] += 7 * err[c];
-                below[-d3 + c] += 3 * err[c];
-                below[c] += 5 * err[c];
-                below[d3 + c] += err[c];
-            }
+            out[x] = static_cast<std::uint8_t>(found >> 24);
+            const std::int32_t eb = vb - static_cast<std::int32_t>(found & 0xFFu);
+            const std::int32_t eg = vg - static_cast<std::int32_t>((found >> 8) & 0xFFu);
+            const std::int32_t er = vr - static_cast<std::int32_t>((found >> 16) & 0xFFu);
+            e[0] = e[1] = e[2] = 0;
+            carryBlue = 7 * eb + 8;
+            carryGreen = 7 * eg + 8;
+            carryRed = 7 * er + 8;
+            below[-d3] += 3 * eb;
+            below[-d3 + 1] += 3 * eg;
+            below[-d3 + 2] += 3 * er;
+            below[0] += 5 * eb;
+            below[1] += 5 * eg;
+            below[2] += 5 * er;
+            below[d3] += eb;
+            below[d3 + 1] += eg;
+            below[d3 + 2] += er;
         }
     }
     return true;

@@ -21,17 +21,26 @@ namespace {
 constexpr std::uint32_t kCellLevel = 6;
 constexpr std::uint32_t kCells = 1u << (3 * kCellLevel);
 
-// A level-6 cell holds, per channel, lowered values 4p..4p + 3, that is the
-// values 4p + 1..4p + 4 (0..4 for p = 0): offset v - 4p is 0..4. A cell's
-// block has one slot per colour of the cell, 25 x blue + 5 x green + red
-// offset, holding index + 1, or 0 until that colour is first met.
+// A level-6 cell holds, per channel, lowered values 4p..4p + 3, that is
+// the values 4p + 1..4p + 4 (0..4 for p = 0): offset v - 4p is 0..4. A cell
+// whose colours need more than one index has a block of one slot per colour,
+// 25 x blue + 5 x green + red offset, holding index + 1, or 0 until that
+// colour is first met. The slots before the first block hold each index + 1
+// once, for the cells of one index.
 constexpr std::uint32_t kBlockSlots = 128;
-constexpr std::uint32_t kBlockShift = 7;
+constexpr std::uint32_t kFirstBlock = 256;
 
-// A cell's entry: 0 until first met, then kKnown | its block number, or
-// kDeep | the search node of level 6 when the descent goes on below it.
+// A block's candidates: three indices (bits 0-7, 8-15, 16-23), or kScanAll
+// for the whole range of its search node.
+constexpr std::uint32_t kScanAll = 1u << 31;
+
+// A cell's entry: 0 until first met, then kKnown | the slot of its index,
+// or kKnown | kBlock | its block's first slot, or kDeep | the search node of
+// level 6 when the descent goes on below it.
 constexpr std::uint32_t kKnown = 1u << 30;
+constexpr std::uint32_t kBlock = 1u << 29;
 constexpr std::uint32_t kDeep = 1u << 31;
+constexpr std::uint32_t kSlotMask = kBlock - 1;
 
 // Per channel value: its path bits at the channel's place (red << 2,
 // green << 1, blue << 0) plus its cell offset times the channel's slot
@@ -53,26 +62,33 @@ inline constexpr ChannelTables kChannels{};
 struct CellMemory {
     std::uint32_t* cells = nullptr;
     std::uint16_t* blocks = nullptr;
-    std::uint16_t* blockNodes = nullptr;  // each block's search node
+    std::uint16_t* blockNodes = nullptr;       // each block's search node
+    std::uint32_t* blockCandidates = nullptr;  // and its candidates
     std::uint32_t count = 0, capacity = 0;
     ~CellMemory() {
         MemFree(cells);
         MemFree(blocks);
         MemFree(blockNodes);
+        MemFree(blockCandidates);
     }
-    // A new block, or kBlockFailed.
-    std::uint32_t Add(std::uint32_t node) {
+    // A new block, or kFailed.
+    std::uint32_t Add(std::uint32_t node, std::uint32_t candidates) {
         if (count == capacity) {
             const std::uint32_t more = capacity ? 2 * capacity : 1024;
-            auto* b = static_cast<std::uint16_t*>(MemResize(blocks, static_cast<std::size_t>(more) * kBlockSlots * 2));
+            auto* b = static_cast<std::uint16_t*>(
+                MemResize(blocks, (kFirstBlock + static_cast<std::size_t>(more) * kBlockSlots) * 2));
             if (!b) return kFailed;
             blocks = b;
             auto* n = static_cast<std::uint16_t*>(MemResize(blockNodes, static_cast<std::size_t>(more) * 2));
             if (!n) return kFailed;
             blockNodes = n;
+            auto* c = static_cast<std::uint32_t*>(MemResize(blockCandidates, static_cast<std::size_t>(more) * 4));
+            if (!c) return kFailed;
+            blockCandidates = c;
             capacity = more;
         }
         blockNodes[count] = static_cast<std::uint16_t>(node);
+        blockCandidates[count] = candidates;
         return count++;
     }
     static constexpr std::uint32_t kFailed = 0xFFFFFFFFu;
@@ -115,9 +131,11 @@ std::uint32_t OctreeQuantizer::NearestIndex(std::uint32_t blue, std::uint32_t gr
 }
 
 // The one index of every colour of a level-6 cell (a level-6 path key), or
-// -1 when they differ, with the search node their descent stops at, or
+// -1 when they differ, with the search node their descent stops at and, in
+// `kept`, the candidates that can win (kScanAll when more than three), or
 // -2 when the descent goes on below level 6 from that node.
-std::int32_t OctreeQuantizer::CellIndex(std::uint32_t cell, bool treeWalk, std::uint32_t& node) const {
+std::int32_t OctreeQuantizer::CellIndex(std::uint32_t cell, bool treeWalk, std::uint32_t& node,
+                                        std::uint32_t& kept) const {
     std::uint32_t level = 0;
     std::int32_t prefix[3] = {0, 0, 0};  // blue, green, red: the lowered values' top six bits
     node = 0;
@@ -157,27 +175,46 @@ std::int32_t OctreeQuantizer::CellIndex(std::uint32_t cell, bool treeWalk, std::
         nearestAndFarthest(i, nearest, farthest);
         if (farthest < bound) bound = farthest;
     }
-    std::int32_t only = -1;
+    std::uint32_t found[3], count = 0;
+    kept = kScanAll;
     for (std::uint32_t i = stop.first; i <= stop.last; ++i) {
         std::uint32_t nearest, farthest;
         nearestAndFarthest(i, nearest, farthest);
         if (nearest > bound) continue;
-        if (only >= 0) return -1;
-        only = static_cast<std::int32_t>(i);
+        if (count == 3) return -1;
+        found[count++] = i;
     }
-    return only;
+    if (count == 1) return static_cast<std::int32_t>(found[0]);
+    // Three places, the last repeated: a repeat never beats its first place.
+    kept = found[0] | found[1] << 8 | found[count - 1] << 16;
+    return -1;
 }
 
 bool OctreeQuantizer::MapByCells(bool treeWalk) {
     CellMemory memory;
     memory.cells = static_cast<std::uint32_t*>(MemAlloc(sizeof(std::uint32_t) * kCells));
     if (!memory.cells) return false;
-    // Blocks 0..entries - 1 answer their index for every colour.
-    for (std::uint32_t i = 0; i < entries; ++i) {
-        if (memory.Add(0) == CellMemory::kFailed) return false;
-        for (std::uint32_t k = 0; k < kBlockSlots; ++k)
-            memory.blocks[i * kBlockSlots + k] = static_cast<std::uint16_t>(i + 1);
-    }
+    memory.blocks = static_cast<std::uint16_t*>(MemAlloc(kFirstBlock * 2));
+    if (!memory.blocks) return false;
+    for (std::uint32_t i = 0; i < kFirstBlock; ++i) memory.blocks[i] = static_cast<std::uint16_t>(i + 1);
+    // The first time a colour of a block's cell is met.
+    const std::uint32_t* sq = squares + 255;
+    auto nearestOf = [&](std::uint32_t block, const std::uint8_t* p) -> std::uint32_t {
+        const std::uint32_t candidates = memory.blockCandidates[block];
+        if (candidates & kScanAll) return NearestIn(search[memory.blockNodes[block]], p[0], p[1], p[2]);
+        const auto b = static_cast<std::int32_t>(p[0]), g = static_cast<std::int32_t>(p[1]),
+                   r = static_cast<std::int32_t>(p[2]);
+        std::uint32_t best = 0, bestDistance = 0xFFFFFFFFu;
+        for (int k = 0; k < 3; ++k) {
+            const std::uint32_t i = (candidates >> (8 * k)) & 0xFFu;
+            const std::uint32_t d = sq[paletteRed[i] - r] + sq[paletteGreen[i] - g] + sq[paletteBlue[i] - b];
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = i;
+            }
+        }
+        return best;
+    };
     std::uint32_t* cells = memory.cells;
     for (std::int32_t y = 0; y < height; ++y) {
         const std::uint8_t* p = source + static_cast<std::uint32_t>(y) * sourceStride;
@@ -187,17 +224,18 @@ bool OctreeQuantizer::MapByCells(bool treeWalk) {
             const std::uint32_t cell = (sum >> (3 * (8 - kCellLevel))) & (kCells - 1);
             std::uint32_t entry = cells[cell];
             if (__builtin_expect(entry == 0, 0)) {
-                std::uint32_t node;
-                const std::int32_t index = CellIndex(cell, treeWalk, node);
+                std::uint32_t node, kept = kScanAll;
+                const std::int32_t index = CellIndex(cell, treeWalk, node, kept);
                 if (index >= 0) {
                     entry = kKnown | static_cast<std::uint32_t>(index);
                 } else if (index == -2) {
                     entry = kDeep | node;
                 } else {
-                    const std::uint32_t block = memory.Add(node);
+                    const std::uint32_t block = memory.Add(node, kept);
                     if (block == CellMemory::kFailed) return false;
-                    std::memset(memory.blocks + block * kBlockSlots, 0, kBlockSlots * 2);
-                    entry = kKnown | block;
+                    const std::uint32_t first = kFirstBlock + block * kBlockSlots;
+                    std::memset(memory.blocks + first, 0, kBlockSlots * 2);
+                    entry = kKnown | kBlock | first;
                 }
                 cells[cell] = entry;
             }
@@ -215,10 +253,11 @@ bool OctreeQuantizer::MapByCells(bool treeWalk) {
                                                                            : NearestIn(search[node], p[0], p[1], p[2]));
                 continue;
             }
-            const std::uint32_t block = entry & ~kKnown;
-            std::uint16_t& slot = memory.blocks[(block << kBlockShift) + (sum >> 25)];
+            // Without branches: a block's slot for the colour, or the index's.
+            const std::uint32_t offsets = (0u - ((entry >> 29) & 1u)) & (kBlockSlots - 1);
+            std::uint16_t& slot = memory.blocks[(entry & kSlotMask) + ((sum >> 25) & offsets)];
             if (__builtin_expect(slot == 0, 0))
-                slot = static_cast<std::uint16_t>(NearestIn(search[memory.blockNodes[block]], p[0], p[1], p[2]) + 1);
+                slot = static_cast<std::uint16_t>(nearestOf(((entry & kSlotMask) - kFirstBlock) / kBlockSlots, p) + 1);
             out[x] = static_cast<std::uint8_t>(slot - 1);
         }
     }

@@ -56,9 +56,10 @@ public:
 
     void SetUp(std::int32_t count, bool ditherFlag, bool blackAndWhiteFlag, bool nearestSearchFlag);
     // Reduces width x height Rgb24 pixels (rows padded to 4 bytes) into
-    // Palette8 indices and `table`. The number of palette entries: 0 when
-    // node memory ran out (or there are no pixels), 2 in black-and-white
-    // mode.
+    // Palette8 indices and `table`, to at most `count` colours (the count
+    // of SetUp). The number of palette entries: 2 in black-and-white mode;
+    // 0 when there are no pixels or node memory ran out, and then no index
+    // is written.
     std::uint32_t Run(const std::uint8_t* sourcePixels, std::int32_t pixelWidth, std::int32_t pixelHeight,
                       std::uint8_t* destinationPixels, ColourEntry* destinationTable, std::int32_t count);
 
@@ -86,7 +87,8 @@ public:
     bool MakeBlackAndWhite();
     // The compact tree for mapping; false without memory.
     bool BuildSearchTree();
-    // Without dithering: the nearest search, or the tree walk.
+    // Without dithering: the nearest search, or the tree walk. Pages of
+    // histogramFrom pixels or more are mapped through level-6 cells.
     void MapPixels(bool treeWalk);
     // Serpentine Floyd-Steinberg; false (nothing written) without work memory.
     bool Dither();
@@ -162,7 +164,7 @@ private:
     void PrunePass(OctreeNode& node, std::uint32_t& counted);
     void AssignFrom(OctreeNode& node);
     bool MapByCells(bool treeWalk);
-    std::int32_t CellIndex(std::uint32_t cell, bool treeWalk, std::uint32_t& node) const;
+    std::int32_t CellIndex(std::uint32_t cell, bool treeWalk, std::uint32_t& node, std::uint32_t& kept) const;
     std::int32_t AddSearchNode(const OctreeNode& node);
 
     friend bool PruneByWeight(OctreeQuantizer& quantizer);
