@@ -973,72 +973,107 @@ TVX_API TVX_RESULT TVX_CALL TVX_Crop(TVX_IMAGE image, int32_t page, int32_t x, i
                                      int32_t width, int32_t height);
 
 /* ---- Scaling ----------------------------------------------------------- */
-/* Resizes the page (every page for a negative index) to width x height
- * pixels, each at least 1.
- * method 0, nearest pixel: every output pixel is the source pixel at
+/* TVX_Scale: resizes the page (or every page) to width x height pixels.
+ *   method 0, nearest pixel: every output pixel is the source pixel at
  *   column trunc((x + 0.5) * W / width) and row trunc((y + 0.5) * H / height)
- *   of the W x H page; the pixel format and the colour table stay.
- * method 1, linear filtering: a tent filter in single precision, separably
- *   down the columns and then along the rows; enlarging interpolates between
- *   the two nearest source pixels, reducing averages the source pixels within
- *   W / width (H / height) of the centre. The results are the same bytes on
- *   every host, whatever rounding mode the calling thread has set. 1-bit and
- *   palette pages become TVX_RGB24 (no colour table); grey pages stay
- *   TVX_GRAY8 with their table; 24-bit pages stay TVX_RGB24.
- * The name, the text fields and the resolution stay. Progress: one stage per
- * page, reported row by row (for 1-bit and palette pages, the conversions
- * are steps of that stage). Pages with an open device context are skipped.
- * Failures: TVX_INVALID_ARGUMENT for an unknown handle, a page index at or
- * above the page count, a method other than 0 and 1, or a width or height
- * below 1 (nothing changed, no progress reported); TVX_OUT_OF_MEMORY when a
- * page, table or buffer cannot be had or would not fit 32 bits (that page
- * unchanged); TVX_CANCELLED when the callback stops (the page being scaled
- * unchanged, pages before it scaled); TVX_FAILED_GENERIC when a page cannot
- * be read or holds no pixels, or when no page was scaled because every
- * selected page was skipped; TVX_BUSY. */
+ *   of the W x H page. method 1, linear filtering: a tent filter in single
+ *   precision, separably down the columns and then along the rows; enlarging
+ *   interpolates between the two nearest source pixels, reducing averages the
+ *   source pixels within W / width (H / height) of the centre. The results
+ *   are the same bytes on every host, whatever rounding mode the calling
+ *   thread has set. The name, the text fields and the resolution stay.
+ * Arguments: image; page 0 to count - 1, or negative for every page; width
+ *   and height at least 1; method 0 or 1.
+ * Pages: one, or every page from the first to the last; pages with an open
+ *   device context are skipped.
+ * Progress: one stage per page, reported row by row (for 1-bit and palette
+ *   pages in method 1, the conversions are steps of that stage).
+ * Colours: none.
+ * Format after: method 0 keeps the pixel format and the colour table;
+ *   method 1 makes 1-bit and palette pages TVX_RGB24, keeps TVX_GRAY8 pages
+ *   grey with their table and TVX_RGB24 pages 24-bit.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index at or
+ *   above the page count, a method other than 0 and 1, a width or height
+ *   below 1: nothing changed, no progress reported); TVX_OUT_OF_MEMORY (a
+ *   page, table or buffer cannot be had or would not fit 32 bits; that page
+ *   unchanged); TVX_CANCELLED (the page being scaled unchanged, pages before
+ *   it scaled); TVX_FAILED_GENERIC (a page cannot be read or holds no pixels,
+ *   or no page was scaled because every selected page was skipped). */
 TVX_API TVX_RESULT TVX_CALL TVX_Scale(TVX_IMAGE image, int32_t page, int32_t width, int32_t height,
                                       int32_t method);
 
 /* ---- Free rotation, shear and deskew ----------------------------------- */
 /* Angles are thousandths of a degree, positive anticlockwise as displayed;
  * colour is the background (a Windows colour value) for the area the
- * picture no longer covers. page is one page index or a negative value for
- * every page, walked first to last. mode 0 moves whole pixels and keeps the
- * pixel format where it can (Mono1 pages become Palette8; a Gray8 page with
- * a background that is not grey, and a Palette8 page whose full colour
- * table lacks the background, become Rgb24; a Palette8 page gains the
- * background as a colour-table entry); mode 1 blends neighbouring pixels
- * and leaves the page Rgb24. Progress: one stage per page (two for
- * TVX_Filter_Deskew). Pages with an open device context are skipped.
- * Failures: TVX_INVALID_ARGUMENT for an angle or mode out of range (checked
- * before the sync callback is called), an unknown handle or a page index
- * at or above the page count; TVX_BUSY when the sync callback refuses;
- * TVX_FAILED_GENERIC for a page that cannot be obtained or holds no pixels,
- * or when no page is selected; TVX_OUT_OF_MEMORY; TVX_CANCELLED. A failed
- * page is left unchanged; pages done before it keep their new content. */
+ * picture no longer covers. mode 0 moves whole pixels and keeps the pixel
+ * format where it can; mode 1 blends neighbouring pixels and leaves the page
+ * Rgb24. A failed page is left unchanged; pages done before it keep their
+ * new content. */
 
-/* Shifts the rows (direction other than 0: the page grows wider) or the
- * columns (direction 0: it grows taller) by tan(angle) pixels per row or
- * column; angle -45000 to 45000, mode 0 or 1. A row y moves right by
- * y x tan(angle) for a positive angle, (height - 1 - y) x |tan(angle)| for
- * a negative one. */
+/* TVX_Shear: shifts the rows (direction other than 0: the page grows wider)
+ * or the columns (direction 0: it grows taller) by tan(angle) pixels per row
+ * or column. A row y moves right by y x tan(angle) for a positive angle,
+ * (height - 1 - y) x |tan(angle)| for a negative one.
+ * Arguments: image; page 0 to count - 1, or negative for every page; angle
+ *   -45000 to 45000; direction; colour; mode 0 or 1 (angle and mode checked
+ *   before the sync callback is called).
+ * Pages: one, or every page from the first to the last; pages with an open
+ *   device context are skipped.
+ * Progress: one stage per page.
+ * Colours: colour is a Windows colour value (0x00BBGGRR).
+ * Format after: mode 0: Mono1 pages become Palette8; a Gray8 page with a
+ *   background that is not grey, and a Palette8 page whose full colour table
+ *   lacks the background, become Rgb24; a Palette8 page gains the background
+ *   as a colour-table entry; other pages keep their format. mode 1: Rgb24.
+ * Failures: TVX_INVALID_ARGUMENT (angle or mode out of range, unknown
+ *   handle, page index at or above the page count); TVX_BUSY;
+ *   TVX_FAILED_GENERIC (a page cannot be obtained or holds no pixels, or no
+ *   page is selected); TVX_OUT_OF_MEMORY; TVX_CANCELLED. */
 TVX_API TVX_RESULT TVX_CALL TVX_Shear(TVX_IMAGE image, int32_t page, int32_t angle, int32_t direction,
                                       uint32_t colour, int32_t mode);
-/* Rotates by any angle (a quarter turn and three shears); the page becomes
- * the rotated picture's bounding box. mode 0 or 1. A rotation by a whole
- * number of turns, or by a residual too small to move a pixel, copies the
- * page in its own format in mode 1 as well (except that mode 0 gives Mono1
- * pages as Palette8). */
+/* TVX_FreeRotate: rotates by any angle (a quarter turn and three shears);
+ *   the page becomes the rotated picture's bounding box.
+ * Arguments: image; page 0 to count - 1, or negative for every page; angle
+ *   any value; colour; mode 0 or 1 (checked before the sync callback).
+ * Pages: one, or every page from the first to the last; pages with an open
+ *   device context are skipped.
+ * Progress: one stage per page.
+ * Colours: colour is a Windows colour value (0x00BBGGRR).
+ * Format after: as for TVX_Shear; a rotation by a whole number of turns, or
+ *   by a residual too small to move a pixel, keeps the page's own format in
+ *   mode 1 as well (mode 0 gives Mono1 pages as Palette8).
+ * Failures: TVX_INVALID_ARGUMENT (mode out of range, unknown handle, page
+ *   index at or above the page count); TVX_BUSY; TVX_FAILED_GENERIC (a page
+ *   cannot be obtained or holds no pixels, or no page is selected);
+ *   TVX_OUT_OF_MEMORY; TVX_CANCELLED. */
 TVX_API TVX_RESULT TVX_CALL TVX_FreeRotate(TVX_IMAGE image, int32_t page, int32_t angle, uint32_t colour,
                                            int32_t mode);
-/* Measures the slant of the text lines of each page (within 31 degrees, to
- * 1/64 degree) and rotates the page back smoothly (mode 1: the page becomes
- * Rgb24). A page without a measurable slant is left unchanged. */
+/* TVX_Filter_Deskew: measures the slant of the text lines of each page
+ *   (within 31 degrees, to 1/64 degree) and rotates the page back smoothly.
+ *   A page without a measurable slant is left unchanged.
+ * Arguments: image; page 0 to count - 1, or negative for every page; colour.
+ * Pages: one, or every page from the first to the last; pages with an open
+ *   device context are skipped.
+ * Progress: two stages per page (measuring, rotating).
+ * Colours: colour is a Windows colour value (0x00BBGGRR).
+ * Format after: Rgb24 for a page that was rotated; unchanged otherwise.
+ * Failures: TVX_INVALID_ARGUMENT (unknown handle, page index at or above the
+ *   page count); TVX_BUSY; TVX_FAILED_GENERIC (a page cannot be obtained or
+ *   holds no pixels, or no page is selected); TVX_OUT_OF_MEMORY;
+ *   TVX_CANCELLED. */
 TVX_API TVX_RESULT TVX_CALL TVX_Filter_Deskew(TVX_IMAGE image, int32_t page, uint32_t colour);
-/* The angle in degrees by which the text lines of one page (0 to count - 1)
- * rise to the right, as TVX_Filter_Deskew measures it, into *degrees; the
- * page is not changed. TVX_INVALID_ARGUMENT also for a null pointer,
- * TVX_PAGE_IN_USE for a page with an open device context. */
+/* TVX_MeasureSkew: the angle in degrees by which the text lines of one page
+ *   rise to the right, as TVX_Filter_Deskew measures it, into *degrees; the
+ *   page is not changed.
+ * Arguments: image; page 0 to count - 1; degrees not null.
+ * Pages: one.
+ * Progress: one stage.
+ * Colours: none.
+ * Format after: unchanged.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out of
+ *   range, a null pointer); TVX_FAILED_GENERIC (the page cannot be obtained
+ *   or holds no pixels); TVX_PAGE_IN_USE (an open device context);
+ *   TVX_OUT_OF_MEMORY; TVX_CANCELLED. */
 TVX_API TVX_RESULT TVX_CALL TVX_MeasureSkew(TVX_IMAGE image, int32_t page, double* degrees);
 
 /* ---- Tone adjustments -------------------------------------------------- */
