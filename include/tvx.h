@@ -986,8 +986,8 @@ TVX_API TVX_RESULT TVX_CALL TVX_Crop(TVX_IMAGE image, int32_t page, int32_t x, i
  *   and height at least 1; method 0 or 1.
  * Pages: one, or every page from the first to the last; pages with an open
  *   device context are skipped.
- * Progress: one stage per page, reported row by row (for 1-bit and palette
- *   pages in method 1, the conversions are steps of that stage).
+ * Progress: one stage per page, reported row by row (for 1-bit pages, and
+ *   for palette pages in method 1, the conversions are steps of that stage).
  * Colours: none.
  * Format after: method 0 keeps the pixel format and the colour table;
  *   method 1 makes 1-bit and palette pages TVX_RGB24, keeps TVX_GRAY8 pages

@@ -82,6 +82,9 @@ TEST(ScaleKernels, WorkedExamplesAlongRowsAndDownColumns) {
         // A half exactly between two levels rounds to the even one.
         {{1, 2}, 4, tvx::kScaleLinear, {1, 2, 2, 2}},
         {{2, 3}, 4, tvx::kScaleLinear, {2, 2, 3, 3}},
+        // Output 1 sums to 91.4999924 in ascending order of samples; in
+        // descending order the sum is 91.5, which rounds to 92.
+        {{186, 188, 91, 8, 163}, 2, tvx::kScaleLinear, {176, 91}},
     };
     for (const Case& c : cases)
         for (std::int32_t format : {tvx::kGray8, tvx::kRgb24})
@@ -129,6 +132,15 @@ TEST(ScaleKernels, WeightTablesHoldTheWindowsWithoutTheirZeroEnds) {
         EXPECT_EQ(longest, table.Span());
         for (std::int32_t i = s.outputs; i < table.PaddedOutputs(); ++i)
             for (std::int32_t t = 0; t < table.Span(); ++t) EXPECT_EQ(0.0f, table.Weight(i, t));
+        // Blocks, where the groups' windows are short: each output's weights
+        // at their samples' places in the window, 0 everywhere else.
+        if (!table.BuildBlocks()) continue;
+        for (std::int32_t i = 0; i < table.PaddedOutputs(); ++i)
+            for (std::int32_t m = 0; m < table.BlockSpan(); ++m) {
+                const std::int32_t t = table.BlockFirst(i / 4) + m - table.First(i);
+                const float expected = i < s.outputs && t >= 0 && t < table.Count(i) ? table.Weight(i, t) : 0.0f;
+                EXPECT_EQ(expected, table.Block(i / 4, m)[i % 4]) << "output " << i << " window sample " << m;
+            }
     }
 }
 
@@ -157,14 +169,27 @@ TEST(ScaleKernels, EveryFormatAndMethodMatchesTheModel) {
         std::int32_t W, H, w, h;
     };
     const Case cases[] = {
-        {13, 7, 13, 7},                                   // the same size
-        {7, 10, 3, 15}, {10, 13, 15, 5},  {13, 7, 5, 3},  // prime ratios 7:3, 10:15, 13:5 both ways
-        {3, 7, 7, 3},   {15, 5, 10, 13},  {5, 3, 13, 7},  {1, 1, 9, 4},  {1, 6, 5, 11},
-        {6, 1, 11, 2},                                                    // 1-pixel sources
-        {17, 9, 1, 1},  {17, 9, 1, 4},    {17, 9, 6, 1},                  // 1-pixel targets
-        {1, 1, 1, 1},   {40, 33, 81, 16}, {37, 5, 23, 9}, {64, 3, 5, 1},  // wide rows: whole SSE2 blocks and their
-                                                                          // tails
-        {5, 4, 15, 12}, {48, 40, 24, 20}, {200, 3, 7, 2},                 // integer ratios, a wide reduction
+        {13, 7, 13, 7},  // the same size
+        {7, 10, 3, 15},
+        {10, 13, 15, 5},
+        {13, 7, 5, 3},  // prime ratios 7:3, 10:15, 13:5 both ways
+        {3, 7, 7, 3},
+        {15, 5, 10, 13},
+        {5, 3, 13, 7},
+        {1, 1, 9, 4},
+        {1, 6, 5, 11},
+        {6, 1, 11, 2},  // 1-pixel sources
+        {17, 9, 1, 1},
+        {17, 9, 1, 4},
+        {17, 9, 6, 1},  // 1-pixel targets
+        {1, 1, 1, 1},
+        {40, 33, 81, 16},
+        {37, 5, 23, 9},
+        {64, 3, 5, 1},  // wide rows: whole SSE2 blocks and their
+                        // tails
+        {5, 4, 15, 12},
+        {48, 40, 24, 20},
+        {200, 3, 7, 2},  // integer ratios, a wide reduction
     };
     for (const Case& c : cases)
         for (std::int32_t format : {tvx::kMono1, tvx::kGray8, tvx::kPalette8, tvx::kRgb24}) {
@@ -195,6 +220,22 @@ void ClearPadding(Page& page) {
         std::memset(row + used, 0, static_cast<size_t>(page.stride - used));
         if (page.format == tvx::kMono1 && page.Width() % 8 != 0)
             row[used - 1] = static_cast<std::uint8_t>(row[used - 1] & (0xFF00 >> (page.Width() % 8)));
+    }
+}
+
+// Reductions by less than a half: three or more samples an output, whose
+// order of addition shows in the bytes now and then.
+TEST(ScaleKernels, MildReductionsMatchTheModel) {
+    tvxtest::Lcg rng(61);
+    for (int n = 0; n < 40; ++n) {
+        const auto format = static_cast<std::int32_t>(rng.Below(4));
+        const auto W = static_cast<std::int32_t>(40 + rng.Below(160)),
+                   H = static_cast<std::int32_t>(20 + rng.Below(40));
+        const auto w = static_cast<std::int32_t>(W * (55 + rng.Below(44)) / 100);
+        const auto h = static_cast<std::int32_t>(H * (55 + rng.Below(44)) / 100);
+        SCOPED_TRACE(testing::Message() << "format " << format << " " << W << "x" << H << " to " << w << "x" << h);
+        auto source = RandomPage(format, W, H, rng.Next());
+        CheckAgainstModel(*source, w, h);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "geometry/scale/contributions.h"
 
+#include <cstdint>
+
 #include "geometry/scale/float_mode.h"
 #include "geometry/scale/scale_memory.h"
 
@@ -141,9 +143,54 @@ void Contributions::Release() {
     MemFree(first_);
     MemFree(count_);
     MemFree(weights_);
-    first_ = count_ = nullptr;
-    weights_ = nullptr;
-    outputs_ = span_ = 0;
+    MemFree(blockFirst_);
+    MemFree(blocks_);
+    first_ = count_ = blockFirst_ = nullptr;
+    weights_ = blocks_ = nullptr;
+    outputs_ = span_ = blockSpan_ = 0;
+}
+
+bool Contributions::BuildBlocks() {
+    if (!weights_ || blocks_) return blocks_ != nullptr;
+    const std::int32_t groups = PaddedOutputs() / 4;
+    auto* firsts = static_cast<std::int32_t*>(
+        AllocateBlock(SizeProduct(static_cast<std::uint32_t>(groups), sizeof(std::int32_t))));
+    if (!firsts) return false;
+    // Each group's window: from the first sample of its outputs that have a
+    // run to the last; outputs without one (and the padding) add nothing.
+    std::int32_t widest = 1;
+    for (std::int32_t g = 0; g < groups; ++g) {
+        std::int64_t low = INT64_MAX, high = 0;
+        for (std::int32_t i = 4 * g; i < 4 * g + 4 && i < outputs_; ++i) {
+            if (count_[i] == 0) continue;
+            if (first_[i] < low) low = first_[i];
+            if (first_[i] + static_cast<std::int64_t>(count_[i]) > high) high = first_[i] + count_[i];
+        }
+        firsts[g] = low == INT64_MAX ? 0 : static_cast<std::int32_t>(low);
+        if (low != INT64_MAX && high - low > widest) widest = static_cast<std::int32_t>(high - low);
+    }
+    if (widest > span_ + 4) {
+        MemFree(firsts);
+        return false;
+    }
+    auto* blocks = static_cast<float*>(AllocateBlock(SizeProduct(
+        SizeProduct(static_cast<std::uint32_t>(groups), static_cast<std::uint32_t>(widest)), 4 * sizeof(float))));
+    if (!blocks) {
+        MemFree(firsts);
+        return false;
+    }
+    for (std::int32_t i = 0; i < outputs_; ++i)
+        for (std::int32_t t = 0; t < count_[i]; ++t) {
+            const std::int32_t g = i >> 2, m = first_[i] + t - firsts[g];
+            blocks[(static_cast<std::uint32_t>(g) * static_cast<std::uint32_t>(widest) +
+                    static_cast<std::uint32_t>(m)) *
+                       4u +
+                   static_cast<std::uint32_t>(i & 3)] = Weight(i, t);
+        }
+    blockFirst_ = firsts;
+    blocks_ = blocks;
+    blockSpan_ = widest;
+    return true;
 }
 
 bool Contributions::Build(std::int32_t outputs, std::int32_t samples) {

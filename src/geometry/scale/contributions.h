@@ -20,6 +20,13 @@
 // entries (the longest run), the ones past its own run 0. Past the last
 // output the table is padded to a multiple of four with outputs of no weight
 // at source 0, so that kernels can work on four outputs at a time.
+//
+// Blocks, built on request where the four outputs of a group share a short
+// window of samples (enlarging): for group g, the samples from BlockFirst(g)
+// on, sample m of the window weighing Block(g, m)[k] in output 4g + k, 0
+// outside that output's run. Summed over m in ascending order, each output
+// adds products of 0 (which are +0) before and after its own run, so its sum
+// is the same as over its run.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +69,20 @@ public:
                (static_cast<std::uint32_t>(g) * static_cast<std::uint32_t>(span_) + static_cast<std::uint32_t>(t)) * 4u;
     }
 
+    // Builds the blocks when every group's window is at most Span() + 4
+    // samples; false when it is wider or memory is short (there are then no
+    // blocks, and the table is as it was).
+    bool BuildBlocks();
+    bool HasBlocks() const { return blocks_ != nullptr; }
+    // Samples of the windows (the widest group's).
+    std::int32_t BlockSpan() const { return blockSpan_; }
+    std::int32_t BlockFirst(std::int32_t g) const { return blockFirst_[g]; }
+    const float* Block(std::int32_t g, std::int32_t m) const {
+        return blocks_ + (static_cast<std::uint32_t>(g) * static_cast<std::uint32_t>(blockSpan_) +
+                          static_cast<std::uint32_t>(m)) *
+                             4u;
+    }
+
 private:
     std::uint32_t Slot(std::int32_t i, std::int32_t t) const {
         return (static_cast<std::uint32_t>(i >> 2) * static_cast<std::uint32_t>(span_) +
@@ -76,6 +97,9 @@ private:
     std::int32_t* first_ = nullptr;
     std::int32_t* count_ = nullptr;
     float* weights_ = nullptr;
+    std::int32_t blockSpan_ = 0;
+    std::int32_t* blockFirst_ = nullptr;
+    float* blocks_ = nullptr;
 };
 
 }  // namespace tvx

@@ -19,8 +19,9 @@ void VerticalPass(const std::uint8_t* top, std::int32_t stride, std::int32_t cou
 
 // The horizontal passes: each destination value = the sum of the weights of
 // the columns' Contributions times the buffer, rounded half to even. The
-// buffer holds a row of source values and, past them, Span() x channels + 4
-// floats that are 0. The Gray8 pass writes a whole multiple of 4 bytes (the
+// buffer holds a row of source values and, past them, max(Span(),
+// BlockSpan()) x channels + 4 floats that are 0. The Gray8 pass works over
+// the columns' blocks when they have them. The Gray8 pass writes a whole multiple of 4 bytes (the
 // padded outputs are 0), the Rgb24 pass 3 bytes a pixel and, for a
 // width that is a multiple of 4, one byte after the last pixel.
 void HorizontalPassGray8(const float* buffer, const Contributions& columns, std::uint8_t* row);

@@ -53,10 +53,11 @@ ResultCode ScaleLinearBytes(const Page& source, Page& destination, std::int32_t 
     }
     // Everything but the page is sized before anything is allocated: the
     // page's own size is checked by AllocatePixels before it allocates.
+    // (Blocks of the columns, up to the window + 4 samples, are optional.)
     const std::uint64_t columnWindow = ReachOf(width, sourceWidth).window;
     if (Contributions::BytesBound(height, sourceHeight) > kLargestBlock ||
         Contributions::BytesBound(width, sourceWidth) > kLargestBlock ||
-        SizeProduct(BufferFloats(sourceWidth, columnWindow, channels), sizeof(float)) > kLargestBlock) {
+        SizeProduct(BufferFloats(sourceWidth, SizeSum(columnWindow, 4), channels), sizeof(float)) > kLargestBlock) {
         ClearPage(destination);
         return OutOfMemory;
     }
@@ -64,8 +65,15 @@ ResultCode ScaleLinearBytes(const Page& source, Page& destination, std::int32_t 
     if (result != kOk) return result;
     Contributions rows, columns;
     RowBuffer buffer;
-    if (!rows.Build(height, sourceHeight) || !columns.Build(width, sourceWidth) ||
-        !buffer.Allocate(BufferFloats(sourceWidth, static_cast<std::uint32_t>(columns.Span()), channels))) {
+    if (!rows.Build(height, sourceHeight) || !columns.Build(width, sourceWidth)) {
+        ClearPage(destination);
+        return OutOfMemory;
+    }
+    // One channel reads four outputs' samples at a time: over blocks when
+    // their windows are short (without them when they cannot be had).
+    if (channels == 1) columns.BuildBlocks();
+    const std::int32_t slack = columns.Span() > columns.BlockSpan() ? columns.Span() : columns.BlockSpan();
+    if (!buffer.Allocate(BufferFloats(sourceWidth, static_cast<std::uint32_t>(slack), channels))) {
         ClearPage(destination);
         return OutOfMemory;
     }
