@@ -973,8 +973,108 @@ TVX_API TVX_RESULT TVX_CALL TVX_Crop(TVX_IMAGE image, int32_t page, int32_t x, i
                                      int32_t width, int32_t height);
 
 /* ---- Scaling ----------------------------------------------------------- */
+/* TVX_Scale: resizes the page (or every page) to width x height pixels.
+ *   method 0, nearest pixel: every output pixel is the source pixel at
+ *   column trunc((x + 0.5) * W / width) and row trunc((y + 0.5) * H / height)
+ *   of the W x H page. method 1, linear filtering: a tent filter in single
+ *   precision, separably down the columns and then along the rows; enlarging
+ *   interpolates between the two nearest source pixels, reducing averages the
+ *   source pixels within W / width (H / height) of the centre. The results
+ *   are the same bytes on every host, whatever rounding mode the calling
+ *   thread has set. The name, the text fields and the resolution stay.
+ * Arguments: image; page 0 to count - 1, or negative for every page; width
+ *   and height at least 1; method 0 or 1.
+ * Pages: one, or every page from the first to the last; pages with an open
+ *   device context are skipped.
+ * Progress: one stage per page, reported row by row (for 1-bit and palette
+ *   pages in method 1, the conversions are steps of that stage).
+ * Colours: none.
+ * Format after: method 0 keeps the pixel format and the colour table;
+ *   method 1 makes 1-bit and palette pages TVX_RGB24, keeps TVX_GRAY8 pages
+ *   grey with their table and TVX_RGB24 pages 24-bit.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index at or
+ *   above the page count, a method other than 0 and 1, a width or height
+ *   below 1: nothing changed, no progress reported); TVX_OUT_OF_MEMORY (a
+ *   page, table or buffer cannot be had or would not fit 32 bits; that page
+ *   unchanged); TVX_CANCELLED (the page being scaled unchanged, pages before
+ *   it scaled); TVX_FAILED_GENERIC (a page cannot be read or holds no pixels,
+ *   or no page was scaled because every selected page was skipped). */
+TVX_API TVX_RESULT TVX_CALL TVX_Scale(TVX_IMAGE image, int32_t page, int32_t width, int32_t height,
+                                      int32_t method);
 
 /* ---- Free rotation, shear and deskew ----------------------------------- */
+/* Angles are thousandths of a degree, positive anticlockwise as displayed;
+ * colour is the background (a Windows colour value) for the area the
+ * picture no longer covers. mode 0 moves whole pixels and keeps the pixel
+ * format where it can; mode 1 blends neighbouring pixels and leaves the page
+ * Rgb24. A failed page is left unchanged; pages done before it keep their
+ * new content. */
+
+/* TVX_Shear: shifts the rows (direction other than 0: the page grows wider)
+ * or the columns (direction 0: it grows taller) by tan(angle) pixels per row
+ * or column. A row y moves right by y x tan(angle) for a positive angle,
+ * (height - 1 - y) x |tan(angle)| for a negative one.
+ * Arguments: image; page 0 to count - 1, or negative for every page; angle
+ *   -45000 to 45000; direction; colour; mode 0 or 1 (angle and mode checked
+ *   before the sync callback is called).
+ * Pages: one, or every page from the first to the last; pages with an open
+ *   device context are skipped.
+ * Progress: one stage per page.
+ * Colours: colour is a Windows colour value (0x00BBGGRR).
+ * Format after: mode 0: Mono1 pages become Palette8; a Gray8 page with a
+ *   background that is not grey, and a Palette8 page whose full colour table
+ *   lacks the background, become Rgb24; a Palette8 page gains the background
+ *   as a colour-table entry; other pages keep their format. mode 1: Rgb24.
+ * Failures: TVX_INVALID_ARGUMENT (angle or mode out of range, unknown
+ *   handle, page index at or above the page count); TVX_BUSY;
+ *   TVX_FAILED_GENERIC (a page cannot be obtained or holds no pixels, or no
+ *   page is selected); TVX_OUT_OF_MEMORY; TVX_CANCELLED. */
+TVX_API TVX_RESULT TVX_CALL TVX_Shear(TVX_IMAGE image, int32_t page, int32_t angle, int32_t direction,
+                                      uint32_t colour, int32_t mode);
+/* TVX_FreeRotate: rotates by any angle (a quarter turn and three shears);
+ *   the page becomes the rotated picture's bounding box.
+ * Arguments: image; page 0 to count - 1, or negative for every page; angle
+ *   any value; colour; mode 0 or 1 (checked before the sync callback).
+ * Pages: one, or every page from the first to the last; pages with an open
+ *   device context are skipped.
+ * Progress: one stage per page.
+ * Colours: colour is a Windows colour value (0x00BBGGRR).
+ * Format after: as for TVX_Shear; a rotation by a whole number of turns, or
+ *   by a residual too small to move a pixel, keeps the page's own format in
+ *   mode 1 as well (mode 0 gives Mono1 pages as Palette8).
+ * Failures: TVX_INVALID_ARGUMENT (mode out of range, unknown handle, page
+ *   index at or above the page count); TVX_BUSY; TVX_FAILED_GENERIC (a page
+ *   cannot be obtained or holds no pixels, or no page is selected);
+ *   TVX_OUT_OF_MEMORY; TVX_CANCELLED. */
+TVX_API TVX_RESULT TVX_CALL TVX_FreeRotate(TVX_IMAGE image, int32_t page, int32_t angle, uint32_t colour,
+                                           int32_t mode);
+/* TVX_Filter_Deskew: measures the slant of the text lines of each page
+ *   (within 31 degrees, to 1/64 degree) and rotates the page back smoothly.
+ *   A page without a measurable slant is left unchanged.
+ * Arguments: image; page 0 to count - 1, or negative for every page; colour.
+ * Pages: one, or every page from the first to the last; pages with an open
+ *   device context are skipped.
+ * Progress: two stages per page (measuring, rotating).
+ * Colours: colour is a Windows colour value (0x00BBGGRR).
+ * Format after: Rgb24 for a page that was rotated; unchanged otherwise.
+ * Failures: TVX_INVALID_ARGUMENT (unknown handle, page index at or above the
+ *   page count); TVX_BUSY; TVX_FAILED_GENERIC (a page cannot be obtained or
+ *   holds no pixels, or no page is selected); TVX_OUT_OF_MEMORY;
+ *   TVX_CANCELLED. */
+TVX_API TVX_RESULT TVX_CALL TVX_Filter_Deskew(TVX_IMAGE image, int32_t page, uint32_t colour);
+/* TVX_MeasureSkew: the angle in degrees by which the text lines of one page
+ *   rise to the right, as TVX_Filter_Deskew measures it, into *degrees; the
+ *   page is not changed.
+ * Arguments: image; page 0 to count - 1; degrees not null.
+ * Pages: one.
+ * Progress: one stage.
+ * Colours: none.
+ * Format after: unchanged.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out of
+ *   range, a null pointer); TVX_FAILED_GENERIC (the page cannot be obtained
+ *   or holds no pixels); TVX_PAGE_IN_USE (an open device context);
+ *   TVX_OUT_OF_MEMORY; TVX_CANCELLED. */
+TVX_API TVX_RESULT TVX_CALL TVX_MeasureSkew(TVX_IMAGE image, int32_t page, double* degrees);
 
 /* ---- Tone adjustments -------------------------------------------------- */
 

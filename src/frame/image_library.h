@@ -148,8 +148,18 @@ public:
                     std::int32_t height);
 
     // ---- Scaling ---------------------------------------------------------
+    ResultCode Scale(ImageHandle image, std::int32_t page, std::int32_t width, std::int32_t height,
+                     std::int32_t method);
 
     // ---- Free rotation, shear and deskew ---------------------------------
+    // Angles in thousandths of a degree, anticlockwise; colours internal
+    // (the exports swap them).
+    ResultCode Shear(ImageHandle image, std::int32_t page, std::int32_t angle, std::int32_t direction,
+                     TableColour colour, std::int32_t mode);
+    ResultCode FreeRotate(ImageHandle image, std::int32_t page, std::int32_t angle, TableColour colour,
+                          std::int32_t mode);
+    ResultCode Filter_Deskew(ImageHandle image, std::int32_t page, TableColour colour);
+    ResultCode MeasureSkew(ImageHandle image, std::int32_t page, double* degrees);
 
     // ---- Tone adjustments ------------------------------------------------
 

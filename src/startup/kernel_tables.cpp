@@ -7,6 +7,8 @@
 #include "compose/fill/fill_kernels.h"
 #include "frame/kernel_table.h"
 #include "geometry/geometry_kernels.h"
+#include "geometry/rotate/rotate_kernels.h"
+#include "geometry/scale/scale_kernels.h"
 
 namespace tvx {
 
@@ -16,6 +18,8 @@ void FillKernelTables() {
     FillColourEditKernels();
     FillFillKernels();
     FillGeometryKernels();
+    FillRotateKernels();
+    FillScaleKernels();
     FillSetPixelKernels();
 }
 
