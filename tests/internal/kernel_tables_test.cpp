@@ -15,6 +15,7 @@
 #include "compose/fill/fill_kernels.h"
 #include "geometry/geometry_kernels.h"
 #include "geometry/rotate/rotate_kernels.h"
+#include "geometry/scale/scale_kernels.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ std::vector<TableRow> Tables() {
         Row("vertical shear (format, mode)", VerticalShearKernels, ByFormatAndMode(2, ShearIndex), "xxxxxxxx"),
         Row("horizontal shear (format, mode)", HorizontalShearKernels, ByFormatAndMode(2, ShearIndex), "xxxxxxxx"),
         Row("rotation (format, mode)", RotateKernels, ByFormatAndMode(2, RotateIndex), "xxxxxxxx"),
+        Row("scaling (format, method)", ScaleKernels, ByFormatAndMode(2, ScaleIndex), "xxxxxxxx"),
     };
 }
 
