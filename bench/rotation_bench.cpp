@@ -105,8 +105,8 @@ void RegisterLibrary() {
             tvx::Page page, rotated;
             MakePhoto(page);
             for (auto _ : state) {
-                if (tvx::RotateKernels[tvx::RotateIndex(tvx::kRgb24, mode)](page, rotated, kRotation, kBackground,
-                                                                           &NoProgress, nullptr))
+                if (tvx::RotateKernels[tvx::RotateIndex(tvx::kRgb24, mode)](page, rotated, {kRotation, kBackground},
+                                                                            &NoProgress, nullptr))
                     state.SkipWithError("rotation failed");
                 benchmark::DoNotOptimize(rotated.bits);
             }
@@ -137,9 +137,8 @@ void RegisterLibrary() {
                      double degrees = 0;
                      for (auto _ : state) {
                          if (tvx::MeasurePageSkew(page, &NoProgress, nullptr, degrees) ||
-                             tvx::RotateKernels[tvx::RotateIndex(format, tvx::kSmooth)](page, level, -degrees,
-                                                                                       kBackground, &NoProgress,
-                                                                                       nullptr))
+                             tvx::RotateKernels[tvx::RotateIndex(format, tvx::kSmooth)](
+                                 page, level, {-degrees, kBackground}, &NoProgress, nullptr))
                              state.SkipWithError("deskew failed");
                          benchmark::DoNotOptimize(level.bits);
                      }

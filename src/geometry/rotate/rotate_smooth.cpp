@@ -7,8 +7,10 @@
 
 namespace tvx {
 
-ResultCode RotateSmooth(const Page& source, Page& destination, double degrees, TableColour background,
+ResultCode RotateSmooth(const Page& source, Page& destination, const RotateArguments& arguments,
                         ProgressFunction progress, void* context) {
+    const double degrees = arguments.degrees;
+    const TableColour background = arguments.background;
     return RotateOnCanvas(source, destination, degrees, background, true, progress, context);
 }
 

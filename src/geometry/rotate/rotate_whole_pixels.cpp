@@ -6,8 +6,10 @@
 
 namespace tvx {
 
-ResultCode RotateWholePixels(const Page& source, Page& destination, double degrees, TableColour background,
+ResultCode RotateWholePixels(const Page& source, Page& destination, const RotateArguments& arguments,
                              ProgressFunction progress, void* context) {
+    const double degrees = arguments.degrees;
+    const TableColour background = arguments.background;
     return RotateOnCanvas(source, destination, degrees, background, false, progress, context);
 }
 

@@ -33,13 +33,17 @@ ResultCode ShearRgb24(const Page& source, Page& destination, double factor, Tabl
 
 }  // namespace
 
-ResultCode ShearHorizontalRgb24(const Page& source, Page& destination, double factor, TableColour background,
+ResultCode ShearHorizontalRgb24(const Page& source, Page& destination, const ShearArguments& arguments,
                                 ProgressFunction progress, void* context) {
+    const double factor = arguments.factor;
+    const TableColour background = arguments.background;
     return ShearRgb24(source, destination, factor, background, true, progress, context);
 }
 
-ResultCode ShearVerticalRgb24(const Page& source, Page& destination, double factor, TableColour background,
+ResultCode ShearVerticalRgb24(const Page& source, Page& destination, const ShearArguments& arguments,
                               ProgressFunction progress, void* context) {
+    const double factor = arguments.factor;
+    const TableColour background = arguments.background;
     return ShearRgb24(source, destination, factor, background, false, progress, context);
 }
 

@@ -48,13 +48,17 @@ ResultCode ShearSmooth(const Page& source, Page& destination, double factor, Tab
 
 }  // namespace
 
-ResultCode ShearHorizontalSmooth(const Page& source, Page& destination, double factor, TableColour background,
+ResultCode ShearHorizontalSmooth(const Page& source, Page& destination, const ShearArguments& arguments,
                                  ProgressFunction progress, void* context) {
+    const double factor = arguments.factor;
+    const TableColour background = arguments.background;
     return ShearSmooth(source, destination, factor, background, true, progress, context);
 }
 
-ResultCode ShearVerticalSmooth(const Page& source, Page& destination, double factor, TableColour background,
+ResultCode ShearVerticalSmooth(const Page& source, Page& destination, const ShearArguments& arguments,
                                ProgressFunction progress, void* context) {
+    const double factor = arguments.factor;
+    const TableColour background = arguments.background;
     return ShearSmooth(source, destination, factor, background, false, progress, context);
 }
 
