@@ -9,9 +9,7 @@ namespace tvx {
 
 ResultCode RotateSmooth(const Page& source, Page& destination, const RotateArguments& arguments,
                         ProgressFunction progress, void* context) {
-    const double degrees = arguments.degrees;
-    const TableColour background = arguments.background;
-    return RotateOnCanvas(source, destination, degrees, background, true, progress, context);
+    return RotateOnCanvas(source, destination, arguments.degrees, arguments.background, true, progress, context);
 }
 
 }  // namespace tvx

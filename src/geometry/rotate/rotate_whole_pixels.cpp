@@ -8,9 +8,7 @@ namespace tvx {
 
 ResultCode RotateWholePixels(const Page& source, Page& destination, const RotateArguments& arguments,
                              ProgressFunction progress, void* context) {
-    const double degrees = arguments.degrees;
-    const TableColour background = arguments.background;
-    return RotateOnCanvas(source, destination, degrees, background, false, progress, context);
+    return RotateOnCanvas(source, destination, arguments.degrees, arguments.background, false, progress, context);
 }
 
 }  // namespace tvx

@@ -76,16 +76,12 @@ ResultCode Shear8(const Page& source, Page& destination, double factor, TableCol
 
 ResultCode ShearHorizontal8(const Page& source, Page& destination, const ShearArguments& arguments,
                             ProgressFunction progress, void* context) {
-    const double factor = arguments.factor;
-    const TableColour background = arguments.background;
-    return Shear8(source, destination, factor, background, true, progress, context);
+    return Shear8(source, destination, arguments.factor, arguments.background, true, progress, context);
 }
 
 ResultCode ShearVertical8(const Page& source, Page& destination, const ShearArguments& arguments,
                           ProgressFunction progress, void* context) {
-    const double factor = arguments.factor;
-    const TableColour background = arguments.background;
-    return Shear8(source, destination, factor, background, false, progress, context);
+    return Shear8(source, destination, arguments.factor, arguments.background, false, progress, context);
 }
 
 }  // namespace tvx

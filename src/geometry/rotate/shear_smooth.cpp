@@ -50,16 +50,12 @@ ResultCode ShearSmooth(const Page& source, Page& destination, double factor, Tab
 
 ResultCode ShearHorizontalSmooth(const Page& source, Page& destination, const ShearArguments& arguments,
                                  ProgressFunction progress, void* context) {
-    const double factor = arguments.factor;
-    const TableColour background = arguments.background;
-    return ShearSmooth(source, destination, factor, background, true, progress, context);
+    return ShearSmooth(source, destination, arguments.factor, arguments.background, true, progress, context);
 }
 
 ResultCode ShearVerticalSmooth(const Page& source, Page& destination, const ShearArguments& arguments,
                                ProgressFunction progress, void* context) {
-    const double factor = arguments.factor;
-    const TableColour background = arguments.background;
-    return ShearSmooth(source, destination, factor, background, false, progress, context);
+    return ShearSmooth(source, destination, arguments.factor, arguments.background, false, progress, context);
 }
 
 }  // namespace tvx
