@@ -121,8 +121,8 @@ void RegisterLibrary() {
                          const double t = std::tan(kShear * 3.14159265358979323846 / 180.0);
                          const auto& table = horizontal ? tvx::HorizontalShearKernels : tvx::VerticalShearKernels;
                          for (auto _ : state) {
-                             if (table[tvx::ShearIndex(tvx::kRgb24, mode)](page, sheared, t, kBackground, &NoProgress,
-                                                                          nullptr))
+                             if (table[tvx::ShearIndex(tvx::kRgb24, mode)](page, sheared, {t, kBackground},
+                                                                          &NoProgress, nullptr))
                                  state.SkipWithError("shear failed");
                              benchmark::DoNotOptimize(sheared.bits);
                          }
