@@ -16,6 +16,7 @@
 #include "filters/neighbourhood/mosaic_kernels.h"
 #include "geometry/geometry_kernels.h"
 #include "geometry/rotate/rotate_kernels.h"
+#include "geometry/scale/scale_kernels.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ std::vector<TableRow> Tables() {
         Row("vertical shear (format, mode)", VerticalShearKernels, ByFormatAndMode(2, ShearIndex), "xxxxxxxx"),
         Row("horizontal shear (format, mode)", HorizontalShearKernels, ByFormatAndMode(2, ShearIndex), "xxxxxxxx"),
         Row("rotation (format, mode)", RotateKernels, ByFormatAndMode(2, RotateIndex), "xxxxxxxx"),
+        Row("scaling (format, method)", ScaleKernels, ByFormatAndMode(2, ScaleIndex), "xxxxxxxx"),
     };
 }
 
