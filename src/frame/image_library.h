@@ -152,6 +152,16 @@ public:
     // ---- Free rotation, shear and deskew ---------------------------------
 
     // ---- Tone adjustments ------------------------------------------------
+    // Each passes the colours of the page (or of every page) through one
+    // 256-entry table per channel: the pixels of Rgb24 pages, the colour-table
+    // entries in use of Mono1 and Palette8 pages. Gray8 pages become Palette8.
+    ResultCode Filter_Brightness(ImageHandle image, std::int32_t page, std::int32_t offset);
+    ResultCode Filter_Contrast(ImageHandle image, std::int32_t page, std::int32_t red, std::int32_t green,
+                               std::int32_t blue);
+    ResultCode Filter_AutoContrast(ImageHandle image, std::int32_t page);
+    ResultCode Filter_GammaCorrection(ImageHandle image, std::int32_t page, double red, double green, double blue);
+    ResultCode Filter_ColorBalance(ImageHandle image, std::int32_t page, std::int32_t red, std::int32_t green,
+                                   std::int32_t blue);
 
     // ---- Neighbourhood filters -------------------------------------------
 

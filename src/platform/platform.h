@@ -60,6 +60,16 @@ bool IsAnsiLetter(std::uint8_t c);
 bool IsAnsiUpperCase(std::uint8_t c);
 bool IsAnsiLowerCase(std::uint8_t c);
 
+// ---- Debug output --------------------------------------------------------
+// The system's debug output, for diagnostics a developer can watch: the
+// debug output string service on Windows (read by a debugger or a monitor);
+// on the Linux build standard error, and only while the environment variable
+// TVX_DEBUG_OUTPUT is set (to any value), so that it is silent by default.
+// Whether written lines go anywhere now; callers skip formatting when not.
+bool DebugOutputEnabled();
+// Hands one line (its newline included) to the debug output in one call.
+void WriteDebugOutput(const char* line);
+
 // ---- Files and file mapping ----------------------------------------------
 enum class FileDisposition : std::int32_t {
     CreateNew,     // fails when the file exists

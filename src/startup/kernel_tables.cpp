@@ -5,6 +5,7 @@
 #include "colour/edit/set_pixel_kernels.h"
 #include "colour/query/colour_count_kernels.h"
 #include "compose/fill/fill_kernels.h"
+#include "filters/tone/tone_kernels.h"
 #include "frame/kernel_table.h"
 #include "geometry/geometry_kernels.h"
 
@@ -17,6 +18,7 @@ void FillKernelTables() {
     FillFillKernels();
     FillGeometryKernels();
     FillSetPixelKernels();
+    FillToneKernels();
 }
 
 }  // namespace tvx
