@@ -6,8 +6,9 @@
 
 namespace tvx {
 
-// Red, green and blue tables, in that order.
-struct ChannelTables {
+// Red, green and blue tables, in that order. Aligned so that wide lookups
+// read each quarter of a table as one aligned block.
+struct alignas(64) ChannelTables {
     std::uint8_t red[256];
     std::uint8_t green[256];
     std::uint8_t blue[256];

@@ -38,12 +38,19 @@ void LookupTriplesWords(std::uint8_t* p, std::int32_t triples, const WordTables&
     const std::uint32_t (*t)[256] = words.entries;
     std::int32_t x = 0;
     for (; x + 4 <= triples; x += 4, p += 12) {
-        std::uint32_t w[3];
-        std::memcpy(w, p, 12);
-        w[0] = LookUpWord(w[0], t);
-        w[1] = LookUpWord(w[1], t + 4);
-        w[2] = LookUpWord(w[2], t + 8);
-        std::memcpy(p, w, 12);
+        // Three words moved one by one: one 12-byte copy goes through the
+        // stack in pieces that the next loads cannot take straight from
+        // the stores.
+        std::uint32_t a, b, c;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + 4, 4);
+        std::memcpy(&c, p + 8, 4);
+        a = LookUpWord(a, t);
+        b = LookUpWord(b, t + 4);
+        c = LookUpWord(c, t + 8);
+        std::memcpy(p, &a, 4);
+        std::memcpy(p + 4, &b, 4);
+        std::memcpy(p + 8, &c, 4);
     }
     LookupTriplesBytes(p, triples - x, tables);
 }

@@ -34,24 +34,36 @@ const __mmask64 kChannelMasks[3][3] = {
 
 TVX_AVX512 void LookupTriplesAvx512(std::uint8_t* p, std::int32_t triples, const ChannelTables& tables) {
     const std::uint8_t* const channel[3] = {tables.blue, tables.green, tables.red};
+    // The masks are read through a pointer the compiler cannot see through:
+    // knowing their values, it would build each one from two 32-bit halves
+    // on the stack, and the 64-bit load into a mask register then waits for
+    // both stores on every step.
+    const __mmask64* masks = &kChannelMasks[0][0];
+    __asm__("" : "+r"(masks));
     std::int32_t x = 0;
     for (; x + 64 <= triples; x += 64, p += 192) {
+        // The three registers of the step and the top bits of their bytes,
+        // then one channel at a time: its four table registers serve all
+        // three (eight vector registers in all, which the 32-bit build has).
+        __m512i v[3];
+        __mmask64 high[3];
         for (int reg = 0; reg < 3; ++reg) {
-            std::uint8_t* q = p + 64 * reg;
-            __m512i v = _mm512_loadu_si512(q);
-            const __mmask64 high = _mm512_movepi8_mask(v);
-            for (int c = 0; c < 3; ++c) {
+            v[reg] = _mm512_loadu_si512(p + 64 * reg);
+            high[reg] = _mm512_movepi8_mask(v[reg]);
+        }
+        for (int c = 0; c < 3; ++c) {
+            const std::uint8_t* t = channel[c];
+            const __m512i t0 = _mm512_loadu_si512(t), t1 = _mm512_loadu_si512(t + 64);
+            const __m512i t2 = _mm512_loadu_si512(t + 128), t3 = _mm512_loadu_si512(t + 192);
+            for (int reg = 0; reg < 3; ++reg) {
                 // Loaded as a mask register straight from memory: the 32-bit
                 // build has no 64-bit general registers to pass it through.
-                const __mmask64 bytes = _load_mask64(const_cast<__mmask64*>(&kChannelMasks[reg][c]));
-                const std::uint8_t* t = channel[c];
-                v = _mm512_mask2_permutex2var_epi8(_mm512_loadu_si512(t), v, _kandn_mask64(high, bytes),
-                                                   _mm512_loadu_si512(t + 64));
-                v = _mm512_mask2_permutex2var_epi8(_mm512_loadu_si512(t + 128), v, _kand_mask64(high, bytes),
-                                                   _mm512_loadu_si512(t + 192));
+                const __mmask64 bytes = _load_mask64(const_cast<__mmask64*>(masks + 3 * reg + c));
+                v[reg] = _mm512_mask2_permutex2var_epi8(t0, v[reg], _kandn_mask64(high[reg], bytes), t1);
+                v[reg] = _mm512_mask2_permutex2var_epi8(t2, v[reg], _kand_mask64(high[reg], bytes), t3);
             }
-            _mm512_storeu_si512(q, v);
         }
+        for (int reg = 0; reg < 3; ++reg) _mm512_storeu_si512(p + 64 * reg, v[reg]);
     }
     LookupTriplesBytes(p, triples - x, tables);
 }

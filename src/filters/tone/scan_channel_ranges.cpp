@@ -22,14 +22,21 @@ public:
     }
 
     void Row(const std::uint8_t* p, std::int32_t triples) {
+        // Accumulators in locals for the row, so that they stay in registers.
+        __m128i low0 = low_[0], low1 = low_[1], low2 = low_[2];
+        __m128i high0 = high_[0], high1 = high_[1], high2 = high_[2];
         std::int32_t x = 0;
         for (; x + 16 <= triples; x += 16, p += 48) {
-            for (int r = 0; r < 3; ++r) {
-                const __m128i v = sse2::Load(p + 16 * r);
-                low_[r] = _mm_min_epu8(low_[r], v);
-                high_[r] = _mm_max_epu8(high_[r], v);
-            }
+            const __m128i a = sse2::Load(p), b = sse2::Load(p + 16), c = sse2::Load(p + 32);
+            low0 = _mm_min_epu8(low0, a);
+            high0 = _mm_max_epu8(high0, a);
+            low1 = _mm_min_epu8(low1, b);
+            high1 = _mm_max_epu8(high1, b);
+            low2 = _mm_min_epu8(low2, c);
+            high2 = _mm_max_epu8(high2, c);
         }
+        low_[0] = low0, low_[1] = low1, low_[2] = low2;
+        high_[0] = high0, high_[1] = high1, high_[2] = high2;
         for (; x < triples; ++x, p += 3)
             for (int c = 0; c < 3; ++c) Note(c, p[c]);
     }
