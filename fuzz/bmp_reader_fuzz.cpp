@@ -99,10 +99,12 @@ void CheckRoundTrip(Page& page) {
     Check(ReadPage(out.bytes.data(), out.bytes.size(), back, backFlags, -1) == 0);
     Check(backFlags == 0 && back.format == page.format && back.Width() == page.Width() &&
           back.Height() == page.Height() && back.header.clrUsed == page.header.clrUsed);
-    // The encoder writes the reserved byte of each entry as 0.
-    for (std::uint32_t i = 0; i < page.header.clrUsed; ++i)
-        Check(back.colours[i].blue == page.colours[i].blue && back.colours[i].green == page.colours[i].green &&
-              back.colours[i].red == page.colours[i].red && back.colours[i].reserved == 0);
+    // The colour table comes back with its colours; reserved bytes are written as 0.
+    for (std::uint32_t i = 0; i < page.header.clrUsed; ++i) {
+        const ColourEntry& a = back.colours[i];
+        const ColourEntry& b = page.colours[i];
+        Check(a.blue == b.blue && a.green == b.green && a.red == b.red && a.reserved == 0);
+    }
     Check(std::memcmp(back.bits, page.bits, static_cast<std::size_t>(page.imageSize)) == 0);
 }
 
