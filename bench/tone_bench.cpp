@@ -117,11 +117,13 @@ void RegisterLibrary() {
             benchmark::ClobberMemory();
         }
     });
-    RegisterFilter("brightness", [](ImageHandle h, int i) { return Library().Filter_Brightness(h, 0, Alternate(i, 20)); });
+    RegisterFilter("brightness",
+                   [](ImageHandle h, int i) { return Library().Filter_Brightness(h, 0, Alternate(i, 20)); });
     RegisterFilter("balance", [](ImageHandle h, int i) {
         return Library().Filter_ColorBalance(h, 0, Alternate(i, 10), Alternate(i, -5), Alternate(i, 15));
     });
-    RegisterFilter("contrast", [](ImageHandle h, int i) { return Library().Filter_Contrast(h, 0, Alternate(i, 30), 30, 30); });
+    RegisterFilter("contrast",
+                   [](ImageHandle h, int i) { return Library().Filter_Contrast(h, 0, Alternate(i, 30), 30, 30); });
     RegisterFilter("gamma", [](ImageHandle h, int i) {
         const double g = i % 2 ? 1 / 1.5 : 1.5;
         return Library().Filter_GammaCorrection(h, 0, g, g, g);
@@ -164,7 +166,9 @@ void RegisterLibrary() {
 }
 
 #ifdef TVX_HAVE_OPENCV
-cv::Mat SourceMat() { return cv::Mat(kHeight, kWidth, CV_8UC3, Source().bits, static_cast<std::size_t>(Source().stride)); }
+cv::Mat SourceMat() {
+    return cv::Mat(kHeight, kWidth, CV_8UC3, Source().bits, static_cast<std::size_t>(Source().stride));
+}
 
 void RegisterOpenCv() {
     Register("tone/lookup/cv_LUT", [](benchmark::State& state) {
@@ -173,8 +177,8 @@ void RegisterOpenCv() {
         cv::Mat target(kHeight, kWidth, CV_8UC3);
         cv::Mat lut(1, 256, CV_8UC3);
         for (int i = 0; i < 256; ++i)
-            lut.at<cv::Vec3b>(i) = cv::Vec3b(static_cast<uchar>(255 - i), static_cast<uchar>(i / 2),
-                                             static_cast<uchar>(i * 7));
+            lut.at<cv::Vec3b>(i) =
+                cv::Vec3b(static_cast<uchar>(255 - i), static_cast<uchar>(i / 2), static_cast<uchar>(i * 7));
         for (auto _ : state) {
             cv::LUT(source, lut, target);
             benchmark::ClobberMemory();

@@ -1077,65 +1077,109 @@ TVX_API TVX_RESULT TVX_CALL TVX_Filter_Deskew(TVX_IMAGE image, int32_t page, uin
 TVX_API TVX_RESULT TVX_CALL TVX_MeasureSkew(TVX_IMAGE image, int32_t page, double* degrees);
 
 /* ---- Tone adjustments -------------------------------------------------- */
-/* Common to the five functions below: the page index selects one page, or
- * every page when negative (pages in ascending order, one progress stage
- * each). Each builds one 256-entry table for red, one for green and one for
- * blue and passes every colour through them: the pixels of a 24-bit page,
- * the colour-table entries in use of a 1-bit or palette page (the pixels
- * keep their indices; each entry's reserved byte and the entries beyond the
- * colours in use stay as they are). A grey page becomes a palette page of
- * the same pixels and grey table first, also when the call then changes
- * nothing, and stays a palette page. Every application writes its three
- * tables to the system debug output (OutputDebugStringA, one call per line):
- * the line "src  R  G  B", then for each value i the line of
- * "%.2x: %.2x %.2x %.2x" with i and the red, green and blue entries; on the
- * Linux build they go to standard error while TVX_DEBUG_OUTPUT is set.
- * A page with an open device context is skipped and counts as done.
- * Failures: TVX_INVALID_ARGUMENT (a handle that is not an image of the
- * library, a page index at or past the page count), TVX_BUSY (the sync
- * callback refused), TVX_FAILED_GENERIC (a page that cannot be decoded or
- * holds no pixels, or an image without pages), TVX_CANCELLED (the progress
- * callback returned 0: at the start nothing changes; during a page that page
- * keeps the rows or entries done and later pages are not touched). Each
- * failure stops the call; pages done before keep their changes. */
+/* Common to the five functions below: each builds one 256-entry table for
+ * red, one for green and one for blue and passes every colour through them:
+ * the pixels of a 24-bit page, the colour-table entries in use of a 1-bit or
+ * palette page (the pixels keep their indices; each entry's reserved byte
+ * and the entries beyond the colours in use stay as they are). A grey page
+ * becomes a palette page of the same pixels and grey table first, also when
+ * the call then changes nothing. Every application writes its three tables
+ * to the system debug output (OutputDebugStringA, one call per line): the
+ * line "src  R  G  B", then for each value i the line "%.2x: %.2x %.2x %.2x"
+ * of i and the red, green and blue entries; the Linux build writes them to
+ * standard error while the environment variable TVX_DEBUG_OUTPUT is set. A
+ * page with an open device context is skipped and counts as done (also when
+ * it is the only one). A cancel at the start changes nothing; during a page
+ * that page keeps the rows (or entries) done, and later pages are not
+ * touched. */
 
-/* Adds offset (clamped to -255..255) to every channel, the results clamped
- * to 0..255: 255 or more makes everything white, -255 or less black. 0
- * changes nothing and reports no progress within the page. */
+/* TVX_Filter_Brightness: adds an offset to every channel, the results
+ * clamped to 0 to 255: 255 or more makes everything white, -255 or less
+ * black.
+ * Arguments: image; page 0 to count - 1, or negative for every page; offset
+ *   any value, acting as -255 to 255.
+ * Pages: one, or every page from the first to the last.
+ * Progress: one stage per page, a step per row (per entry of a palette); an
+ *   offset of 0 reports only the stages.
+ * Colours: none.
+ * Format after: a grey page becomes TVX_PALETTE8; the others unchanged.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out
+ *   of range); TVX_FAILED_GENERIC (a page cannot be decoded or holds no
+ *   pixels, or an image without pages); TVX_CANCELLED. Each stops the call;
+ *   pages done before keep their changes. */
 TVX_API TVX_RESULT TVX_CALL TVX_Filter_Brightness(TVX_IMAGE image, int32_t page, int32_t offset);
 
-/* Contrast per channel, each amount c clamped to -255..255. c > 0 spreads
- * the values: 0..c-1 become 0, 256-c..255 become 255, and a ramp fills the
- * middle; from 128 on the channel is a threshold (below 256 - c: 0, from
- * there: 255). c < 0 squeezes 0..255 into -c..255+c: -128 makes every value
- * 128, and below that the channel turns over (-255 maps 0 to 255 and 255
- * to 1). Three amounts of 0 change nothing and report no progress within
- * the page. */
+/* TVX_Filter_Contrast: raises or lowers the contrast of each channel. An
+ * amount c above 0 spreads the values: 0 to c - 1 become 0, 256 - c to 255
+ * become 255, a ramp fills the middle; from 128 on the channel is a
+ * threshold (below 256 - c: 0, from there: 255). Below 0 it squeezes 0 to
+ * 255 into -c to 255 + c: -128 makes every value 128, and below that the
+ * channel turns over (-255 maps 0 to 255 and 255 to 1).
+ * Arguments: image; page 0 to count - 1, or negative for every page; red,
+ *   green, blue any values, acting as -255 to 255.
+ * Pages: one, or every page from the first to the last.
+ * Progress: one stage per page, a step per row (per entry of a palette);
+ *   three amounts of 0 report only the stages.
+ * Colours: none.
+ * Format after: a grey page becomes TVX_PALETTE8; the others unchanged.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out
+ *   of range); TVX_FAILED_GENERIC (a page cannot be decoded or holds no
+ *   pixels, or an image without pages); TVX_CANCELLED. Each stops the call;
+ *   pages done before keep their changes. */
 TVX_API TVX_RESULT TVX_CALL TVX_Filter_Contrast(TVX_IMAGE image, int32_t page, int32_t red,
                                                 int32_t green, int32_t blue);
 
-/* Stretches each channel's range of values on the page to 0..255 (a
- * channel spanning 0..128 maps 128 to 255). Palette and 1-bit pages first
- * drop the colour-table entries no pixel uses and merge repeated colours,
- * the remaining entries ordered by grey level and the pixels renumbered to
- * match; only the colours that occur count. A page whose three channels
- * all reach 0 while any one of them reaches 255 is left as it is; a channel
- * of one value keeps that value. Progress within the page: compaction
- * (palette and 1-bit pages), scan and application, one part each. */
+/* TVX_Filter_AutoContrast: stretches each channel's range of values on the
+ * page to 0 to 255 (a channel spanning 0 to 128 maps 128 to 255). Palette
+ * and 1-bit pages first drop the colour-table entries no pixel uses and
+ * merge repeated colours, the entries left ordered by grey level and the
+ * pixels renumbered to match, so that only the colours that occur count. A
+ * page whose three channels all reach 0 while any one of them reaches 255
+ * is left as it is; a channel of one value keeps that value.
+ * Arguments: image; page 0 to count - 1, or negative for every page.
+ * Pages: one, or every page from the first to the last.
+ * Progress: one stage per page, within it equal parts for the compaction
+ *   (palette and 1-bit pages), the scan and the application; each part
+ *   starts again from the page's start.
+ * Colours: none.
+ * Format after: a grey page becomes TVX_PALETTE8; the others unchanged.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out
+ *   of range); TVX_FAILED_GENERIC (a page cannot be decoded or holds no
+ *   pixels, or an image without pages); TVX_CANCELLED. Each stops the call;
+ *   pages done before keep their changes. */
 TVX_API TVX_RESULT TVX_CALL TVX_Filter_AutoContrast(TVX_IMAGE image, int32_t page);
 
-/* Gamma per channel: value i (1 to 255) becomes
- * trunc(255 * (i / 255)^(1 / gamma) + 0.5), 0 stays 0. 1 keeps the channel,
- * above 1 lightens, below 1 darkens. A gamma that is not above 0 (or is not
- * a number) fails with TVX_INVALID_ARGUMENT before any page changes. */
+/* TVX_Filter_GammaCorrection: gamma per channel: value i (1 to 255)
+ * becomes trunc(255 * (i / 255)^(1 / gamma) + 0.5), 0 stays 0; 1 keeps the
+ * channel, above 1 lightens, below 1 darkens.
+ * Arguments: image; page 0 to count - 1, or negative for every page; red,
+ *   green, blue: 64-bit floating-point gammas above 0.
+ * Pages: one, or every page from the first to the last.
+ * Progress: one stage per page, a step per row (per entry of a palette).
+ * Colours: none.
+ * Format after: a grey page becomes TVX_PALETTE8; the others unchanged.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out
+ *   of range, a gamma that is not above 0 or not a number: nothing changes,
+ *   grey pages stay grey); TVX_FAILED_GENERIC (a page cannot be decoded or
+ *   holds no pixels, or an image without pages); TVX_CANCELLED. Each stops
+ *   the call; pages done before keep their changes. */
 TVX_API TVX_RESULT TVX_CALL TVX_Filter_GammaCorrection(TVX_IMAGE image, int32_t page, double red,
                                                        double green, double blue);
 
-/* Adds an offset per channel, each clamped to -255..255, the results
- * clamped to 0..255. Applied (and reported) even when all three are 0. */
+/* TVX_Filter_ColorBalance: adds an offset to each channel, the results
+ * clamped to 0 to 255; applied even when all three are 0.
+ * Arguments: image; page 0 to count - 1, or negative for every page; red,
+ *   green, blue any values, acting as -255 to 255.
+ * Pages: one, or every page from the first to the last.
+ * Progress: one stage per page, a step per row (per entry of a palette).
+ * Colours: none.
+ * Format after: a grey page becomes TVX_PALETTE8; the others unchanged.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out
+ *   of range); TVX_FAILED_GENERIC (a page cannot be decoded or holds no
+ *   pixels, or an image without pages); TVX_CANCELLED. Each stops the call;
+ *   pages done before keep their changes. */
 TVX_API TVX_RESULT TVX_CALL TVX_Filter_ColorBalance(TVX_IMAGE image, int32_t page, int32_t red,
                                                     int32_t green, int32_t blue);
-
 
 /* ---- Neighbourhood filters --------------------------------------------- */
 /* Common to the functions below: a failed or cancelled call ends the host's

@@ -16,13 +16,11 @@ TVX_RESULT TVX_CALL TVX_Filter_AutoContrast(TVX_IMAGE image, int32_t page) {
     return Library().Filter_AutoContrast(image, page);
 }
 
-TVX_RESULT TVX_CALL TVX_Filter_GammaCorrection(TVX_IMAGE image, int32_t page, double red, double green,
-                                               double blue) {
+TVX_RESULT TVX_CALL TVX_Filter_GammaCorrection(TVX_IMAGE image, int32_t page, double red, double green, double blue) {
     return Library().Filter_GammaCorrection(image, page, red, green, blue);
 }
 
-TVX_RESULT TVX_CALL TVX_Filter_ColorBalance(TVX_IMAGE image, int32_t page, int32_t red, int32_t green,
-                                            int32_t blue) {
+TVX_RESULT TVX_CALL TVX_Filter_ColorBalance(TVX_IMAGE image, int32_t page, int32_t red, int32_t green, int32_t blue) {
     return Library().Filter_ColorBalance(image, page, red, green, blue);
 }
 

@@ -68,7 +68,8 @@ public:
         std::vector<uint32_t> out;
         const int32_t w = TVX(TVX_GetPageWidth)(handle_, page), h = TVX(TVX_GetPageHeight)(handle_, page);
         for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x) out.push_back(static_cast<uint32_t>(TVX(TVX_GetPixel)(handle_, page, x, y)));
+            for (int32_t x = 0; x < w; ++x)
+                out.push_back(static_cast<uint32_t>(TVX(TVX_GetPixel)(handle_, page, x, y)));
         return out;
     }
     std::vector<uint32_t> Palette(int32_t page) const {
@@ -113,17 +114,23 @@ TEST(ToneFilters, TheNamedCasesOnEveryLevel) {
     } cases[] = {
         // Red: 0..127 to 0, 128..255 to 255. Green: all 128. Blue turned over,
         // 0 to 255 and 255 to 1.
-        {"contrast 127, -128, -255", [](TVX_IMAGE h) { return TVX(TVX_Filter_Contrast)(h, 0, 127, -128, -255); },
+        {"contrast 127, -128, -255",
+         [](TVX_IMAGE h) { return TVX(TVX_Filter_Contrast)(h, 0, 127, -128, -255); },
          {ContrastModel(127), ContrastModel(-128), ContrastModel(-255)}},
-        {"brightness 300", [](TVX_IMAGE h) { return TVX(TVX_Filter_Brightness)(h, 0, 300); },
+        {"brightness 300",
+         [](TVX_IMAGE h) { return TVX(TVX_Filter_Brightness)(h, 0, 300); },
          {OffsetModel(255), OffsetModel(255), OffsetModel(255)}},
-        {"brightness -300", [](TVX_IMAGE h) { return TVX(TVX_Filter_Brightness)(h, 0, -300); },
+        {"brightness -300",
+         [](TVX_IMAGE h) { return TVX(TVX_Filter_Brightness)(h, 0, -300); },
          {OffsetModel(-255), OffsetModel(-255), OffsetModel(-255)}},
-        {"contrast -300 acts as -255", [](TVX_IMAGE h) { return TVX(TVX_Filter_Contrast)(h, 0, -300, 0, 0); },
+        {"contrast -300 acts as -255",
+         [](TVX_IMAGE h) { return TVX(TVX_Filter_Contrast)(h, 0, -300, 0, 0); },
          {ContrastModel(-255), IdentityModel(), IdentityModel()}},
-        {"gamma 2.2, 1, 0.5", [](TVX_IMAGE h) { return TVX(TVX_Filter_GammaCorrection)(h, 0, 2.2, 1.0, 0.5); },
+        {"gamma 2.2, 1, 0.5",
+         [](TVX_IMAGE h) { return TVX(TVX_Filter_GammaCorrection)(h, 0, 2.2, 1.0, 0.5); },
          {GammaModel(2.2), IdentityModel(), GammaModel(0.5)}},
-        {"balance 30, 0, -30", [](TVX_IMAGE h) { return TVX(TVX_Filter_ColorBalance)(h, 0, 30, 0, -30); },
+        {"balance 30, 0, -30",
+         [](TVX_IMAGE h) { return TVX(TVX_Filter_ColorBalance)(h, 0, 30, 0, -30); },
          {OffsetModel(30), IdentityModel(), OffsetModel(-30)}},
     };
     for (const Case& c : cases) {
@@ -243,9 +250,9 @@ TEST(ToneFilters, ProgressPerRowAndCancellationKeepsTheRowsDone) {
     tvxtest::ProgressRecorder host;
     ASSERT_EQ(0, TVX(TVX_SetCallback)(image.handle(), &tvxtest::ProgressRecorder::Callback, tvxtest::UserValue(&host)));
     ASSERT_EQ(0, TVX(TVX_Filter_Brightness)(image.handle(), 1, 10));
-    const std::vector<std::pair<int32_t, uint32_t>> onePage = {
-        {1, 1000000000u}, {2, 0u}, {2, 250000000u}, {2, 500000000u}, {2, 750000000u},
-        {2, 1000000000u}, {2, 1000000000u}, {3, 1000000000u}};
+    const std::vector<std::pair<int32_t, uint32_t>> onePage = {{1, 1000000000u}, {2, 0u},         {2, 250000000u},
+                                                               {2, 500000000u},  {2, 750000000u}, {2, 1000000000u},
+                                                               {2, 1000000000u}, {3, 1000000000u}};
     EXPECT_EQ(onePage, host.calls);
     EXPECT_EQ(pixels, image.Pixels(0));
     EXPECT_EQ(std::vector<uint32_t>(12, Rgb(110, 160, 210)), image.Pixels(1));
@@ -262,8 +269,8 @@ TEST(ToneFilters, ProgressPerRowAndCancellationKeepsTheRowsDone) {
     // (stage start, 4 rows, end), page 1's stage start, two rows.
     tvxtest::ProgressRecorder cancel;
     cancel.cancelAt = 9;
-    ASSERT_EQ(0, TVX(TVX_SetCallback)(image.handle(), &tvxtest::ProgressRecorder::Callback,
-                                      tvxtest::UserValue(&cancel)));
+    ASSERT_EQ(0,
+              TVX(TVX_SetCallback)(image.handle(), &tvxtest::ProgressRecorder::Callback, tvxtest::UserValue(&cancel)));
     EXPECT_EQ(TVX_CANCELLED, TVX(TVX_Filter_ColorBalance)(image.handle(), -1, -10, -10, -10));
     EXPECT_EQ(4, cancel.calls.back().first);
     EXPECT_EQ(std::vector<uint32_t>(12, Rgb(100, 150, 200)), image.Pixels(0));
@@ -275,8 +282,8 @@ TEST(ToneFilters, ProgressPerRowAndCancellationKeepsTheRowsDone) {
     // Refused at the start: nothing changes.
     tvxtest::ProgressRecorder refuse;
     refuse.cancelAt = 0;
-    ASSERT_EQ(0, TVX(TVX_SetCallback)(image.handle(), &tvxtest::ProgressRecorder::Callback,
-                                      tvxtest::UserValue(&refuse)));
+    ASSERT_EQ(0,
+              TVX(TVX_SetCallback)(image.handle(), &tvxtest::ProgressRecorder::Callback, tvxtest::UserValue(&refuse)));
     EXPECT_EQ(TVX_CANCELLED, TVX(TVX_Filter_AutoContrast)(image.handle(), -1));
     EXPECT_EQ(std::vector<uint32_t>(12, Rgb(100, 150, 200)), image.Pixels(0));
 }

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "../support/tone_model.h"
 #include "colour/gray_level.h"
 #include "frame/image_library.h"
 #include "model/image.h"
 #include "page_builders.h"
-#include "../support/tone_model.h"
 
 namespace {
 
@@ -64,7 +64,8 @@ std::unique_ptr<Page> Random(std::int32_t format, std::int32_t width, std::int32
     if (format == tvx::kPalette8) {
         page->header.clrUsed = used;
         for (std::int32_t y = 0; y < height; ++y)
-            for (std::int32_t x = 0; x < width; ++x) page->Row(y)[x] = static_cast<std::uint8_t>(page->Row(y)[x] % used);
+            for (std::int32_t x = 0; x < width; ++x)
+                page->Row(y)[x] = static_cast<std::uint8_t>(page->Row(y)[x] % used);
     }
     return page;
 }
@@ -123,11 +124,14 @@ struct FilterCase {
 std::vector<FilterCase> FilterCases() {
     using namespace tonetest;
     return {
-        {"brightness 40", [](tvx::ImageHandle h, std::int32_t p) { return Library().Filter_Brightness(h, p, 40); },
+        {"brightness 40",
+         [](tvx::ImageHandle h, std::int32_t p) { return Library().Filter_Brightness(h, p, 40); },
          {OffsetModel(40), OffsetModel(40), OffsetModel(40)}},
-        {"brightness -300", [](tvx::ImageHandle h, std::int32_t p) { return Library().Filter_Brightness(h, p, -300); },
+        {"brightness -300",
+         [](tvx::ImageHandle h, std::int32_t p) { return Library().Filter_Brightness(h, p, -300); },
          {OffsetModel(-255), OffsetModel(-255), OffsetModel(-255)}},
-        {"brightness 300", [](tvx::ImageHandle h, std::int32_t p) { return Library().Filter_Brightness(h, p, 300); },
+        {"brightness 300",
+         [](tvx::ImageHandle h, std::int32_t p) { return Library().Filter_Brightness(h, p, 300); },
          {OffsetModel(255), OffsetModel(255), OffsetModel(255)}},
         {"contrast 127 -128 -255",
          [](tvx::ImageHandle h, std::int32_t p) { return Library().Filter_Contrast(h, p, 127, -128, -255); },
@@ -151,8 +155,11 @@ TEST(ToneCalls, EveryFilterOnEveryFormatMatchesTheTableModel) {
     struct Format {
         const char* name;
         std::int32_t format, width, height;
-    } formats[] = {{"Rgb24", tvx::kRgb24, 77, 9}, {"Rgb24 wide", tvx::kRgb24, 301, 20}, {"Palette8", tvx::kPalette8, 13, 4},
-                   {"Mono1", tvx::kMono1, 21, 3}, {"Gray8", tvx::kGray8, 10, 3}};
+    } formats[] = {{"Rgb24", tvx::kRgb24, 77, 9},
+                   {"Rgb24 wide", tvx::kRgb24, 301, 20},
+                   {"Palette8", tvx::kPalette8, 13, 4},
+                   {"Mono1", tvx::kMono1, 21, 3},
+                   {"Gray8", tvx::kGray8, 10, 3}};
     std::uint32_t seed = 1;
     for (const FilterCase& filter : FilterCases())
         for (const Format& f : formats) {
@@ -196,7 +203,10 @@ TEST(ToneCalls, GreyPagesBecomePaletteEvenWhenNothingElseChanges) {
 
 TEST(ToneCalls, AGammaNotAboveZeroIsRefusedBeforeAnyPageChanges) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double refused[][3] = {{0.0, 1.0, 1.0}, {1.0, -0.0, 1.0}, {1.0, 1.0, -2.5}, {nan, 1.0, 1.0},
+    const double refused[][3] = {{0.0, 1.0, 1.0},
+                                 {1.0, -0.0, 1.0},
+                                 {1.0, 1.0, -2.5},
+                                 {nan, 1.0, 1.0},
                                  {1.0, 1.0, -std::numeric_limits<double>::infinity()}};
     for (const auto& g : refused) {
         SCOPED_TRACE(std::to_string(g[0]) + " " + std::to_string(g[1]) + " " + std::to_string(g[2]));
@@ -255,11 +265,11 @@ TEST(AutoContrastCall, Rgb24ChannelsStretchEachToItsOwnRange) {
         for (std::int32_t width : {7, 300}) {
             TestImage image;
             Page& page = image.Add(Banded(width, 11, c.low, c.high, static_cast<std::uint32_t>(width)));
-            const Tables tables = c.unchanged ? Tables{tonetest::IdentityModel(), tonetest::IdentityModel(),
-                                                       tonetest::IdentityModel()}
-                                              : Tables{tonetest::StretchModel(c.low[2], c.high[2]),
-                                                       tonetest::StretchModel(c.low[1], c.high[1]),
-                                                       tonetest::StretchModel(c.low[0], c.high[0])};
+            const Tables tables =
+                c.unchanged
+                    ? Tables{tonetest::IdentityModel(), tonetest::IdentityModel(), tonetest::IdentityModel()}
+                    : Tables{tonetest::StretchModel(c.low[2], c.high[2]), tonetest::StretchModel(c.low[1], c.high[1]),
+                             tonetest::StretchModel(c.low[0], c.high[0])};
             const auto expected = Expected(page, tables);
             ASSERT_EQ(tvx::kOk, Library().Filter_AutoContrast(image.handle(), 0));
             EXPECT_TRUE(Same(*expected, page)) << width;
@@ -274,8 +284,8 @@ TEST(AutoContrastCall, PalettesLoseUnusedAndTwinEntriesBeforeTheStretch) {
     TestImage image;
     Page& page = image.Add(Random(tvx::kPalette8, 6, 2, 8, 8));
     // Entries as (blue, green, red); 1, 4 and 7 unused, 5 repeats 2.
-    const tvx::ColourEntry table[8] = {{90, 90, 90, 1},   {1, 2, 3, 2},     {20, 200, 60, 3}, {150, 40, 230, 4},
-                                       {0, 0, 0, 5},      {20, 200, 60, 6}, {30, 30, 30, 7},  {255, 255, 255, 8}};
+    const tvx::ColourEntry table[8] = {{90, 90, 90, 1}, {1, 2, 3, 2},     {20, 200, 60, 3}, {150, 40, 230, 4},
+                                       {0, 0, 0, 5},    {20, 200, 60, 6}, {30, 30, 30, 7},  {255, 255, 255, 8}};
     std::copy(table, table + 8, page.colours);
     const std::uint8_t pixels[12] = {0, 2, 3, 5, 6, 0, 3, 3, 5, 2, 6, 6};
     for (int i = 0; i < 12; ++i) page.Row(i / 6)[i % 6] = pixels[i];
@@ -340,7 +350,8 @@ TEST(AutoContrastCall, Mono1AndGreyPages) {
         // Grey levels 50..150: the unused levels go, the rest stretch.
         TestImage image;
         Page& page = image.Add(Random(tvx::kGray8, 101, 2, 11));
-        for (std::int32_t x = 0; x < 101; ++x) page.Row(0)[x] = page.Row(1)[100 - x] = static_cast<std::uint8_t>(50 + x);
+        for (std::int32_t x = 0; x < 101; ++x)
+            page.Row(0)[x] = page.Row(1)[100 - x] = static_cast<std::uint8_t>(50 + x);
         ASSERT_EQ(tvx::kOk, Library().Filter_AutoContrast(image.handle(), 0));
         EXPECT_EQ(tvx::kPalette8, page.format);
         EXPECT_EQ(101u, page.header.clrUsed);

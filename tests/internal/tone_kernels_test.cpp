@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "../support/tone_model.h"
 #include "filters/tone/tone_kernels.h"
 #include "frame/cpu_features.h"
 #include "page_builders.h"
-#include "../support/tone_model.h"
 
 namespace {
 
@@ -138,7 +138,8 @@ TEST(OffsetTable, AddsAndClampsBothTheOffsetAndTheResult) {
     for (std::int32_t offset : {-100000, -300, -255, -77, -1, 0, 1, 40, 254, 255, 256, 100000}) {
         const int b = offset < -255 ? -255 : offset > 255 ? 255 : offset;
         const std::vector<int> table = Built(&tvx::OffsetTable, offset);
-        for (int x = 0; x < 256; ++x) ASSERT_EQ(x + b < 0 ? 0 : x + b > 255 ? 255 : x + b, table[x]) << offset << " " << x;
+        for (int x = 0; x < 256; ++x)
+            ASSERT_EQ(x + b < 0 ? 0 : x + b > 255 ? 255 : x + b, table[x]) << offset << " " << x;
     }
 }
 
@@ -233,7 +234,8 @@ TEST_P(ApplyWithEachLookup, PixelRowsChangeAndTheirPaddingDoesNot) {
         tvxtest::FillRandom(page, rng);
         std::vector<std::uint8_t> expected(page.bits, page.bits + page.imageSize + 4);
         for (std::int32_t y = 0; y < 40; ++y)
-            expected = LookedUp(expected, static_cast<std::size_t>(y) * page.stride, static_cast<std::size_t>(width), tables);
+            expected =
+                LookedUp(expected, static_cast<std::size_t>(y) * page.stride, static_cast<std::size_t>(width), tables);
         ProgressLog log;
         ASSERT_EQ(tvx::kOk, tvx::ApplyTonesRgb24(page, tables, &ProgressLog::Call, &log));
         EXPECT_EQ(expected, std::vector<std::uint8_t>(page.bits, page.bits + page.imageSize + 4));
@@ -271,7 +273,7 @@ TEST(ApplyTonesIndexed, OnlyTheEntriesInUseChangeAndNeverTheirReservedByte) {
         std::int32_t format;
         std::uint32_t used;
         std::uint32_t changed;
-    } cases[] = {{tvx::kMono1, 2, 2}, {tvx::kMono1, 1, 1}, {tvx::kPalette8, 7, 7}, {tvx::kPalette8, 256, 256},
+    } cases[] = {{tvx::kMono1, 2, 2},    {tvx::kMono1, 1, 1},        {tvx::kPalette8, 7, 7}, {tvx::kPalette8, 256, 256},
                  {tvx::kPalette8, 0, 0}, {tvx::kPalette8, 1000, 256}};  // a hostile count names no more than 256
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.format) + ", " + std::to_string(c.used) + " in use");
@@ -317,7 +319,8 @@ TEST(ScanChannelRanges, EachChannelsLowestAndHighestOverTheRowsOnly) {
         // Padding of extreme values that the scan must not see.
         std::memset(page.bits, 0, static_cast<std::size_t>(page.imageSize) + 4);
         for (std::int32_t y = 0; y < 9; ++y)
-            for (std::int32_t i = 3 * width; i < page.stride; ++i) page.Row(y)[i] = static_cast<std::uint8_t>(i % 2 ? 255 : 0);
+            for (std::int32_t i = 3 * width; i < page.stride; ++i)
+                page.Row(y)[i] = static_cast<std::uint8_t>(i % 2 ? 255 : 0);
         // Each channel within its own band: blue 40..99, green 100..199, red 7..7 + 248.
         int low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
         const int base[3] = {40, 100, 7}, spread[3] = {60, 100, 249};

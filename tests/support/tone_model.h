@@ -27,9 +27,7 @@ inline void RampModel(Table& t, int x0, int x1, int y0, int y1) {
     }
 }
 
-inline int ClampModel(long long v, int low, int high) {
-    return v < low ? low : v > high ? high : static_cast<int>(v);
-}
+inline int ClampModel(long long v, int low, int high) { return v < low ? low : v > high ? high : static_cast<int>(v); }
 
 inline Table ContrastModel(std::int32_t amount) {
     const int c = ClampModel(amount, -255, 255);

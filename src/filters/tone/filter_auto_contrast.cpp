@@ -56,9 +56,8 @@ ResultCode StretchPage(Page& page, ProgressFunction progress, void* context) {
 }  // namespace
 
 ResultCode ImageLibrary::Filter_AutoContrast(ImageHandle handle, std::int32_t pageIndex) {
-    return RunToneFilter(*this, handle, pageIndex, true, [](Page& page, PageVisit& visit) {
-        return StretchPage(page, visit.progress, visit.context);
-    });
+    return RunToneFilter(*this, handle, pageIndex, true,
+                         [](Page& page, PageVisit& visit) { return StretchPage(page, visit.progress, visit.context); });
 }
 
 }  // namespace tvx

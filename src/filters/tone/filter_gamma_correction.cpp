@@ -6,8 +6,8 @@
 
 namespace tvx {
 
-ResultCode ImageLibrary::Filter_GammaCorrection(ImageHandle handle, std::int32_t pageIndex, double red,
-                                                double green, double blue) {
+ResultCode ImageLibrary::Filter_GammaCorrection(ImageHandle handle, std::int32_t pageIndex, double red, double green,
+                                                double blue) {
     // Written so that NaN fails too.
     const bool valid = red > 0.0 && green > 0.0 && blue > 0.0;
     ChannelTables tables;

@@ -33,9 +33,8 @@ inline std::uint32_t LookUpWord(std::uint32_t word, const std::uint32_t (*t)[256
 
 }  // namespace
 
-void LookupTriplesWords(std::uint8_t* p, std::int32_t triples, const WordTables& words,
-                        const ChannelTables& tables) {
-    const std::uint32_t (*t)[256] = words.entries;
+void LookupTriplesWords(std::uint8_t* p, std::int32_t triples, const WordTables& words, const ChannelTables& tables) {
+    const std::uint32_t(*t)[256] = words.entries;
     std::int32_t x = 0;
     for (; x + 4 <= triples; x += 4, p += 12) {
         // Three words moved one by one: one 12-byte copy goes through the

@@ -73,8 +73,7 @@ private:
 
 }  // namespace
 
-ResultCode ScanChannelRanges(const ColourRows& rows, ColourRanges& ranges, ProgressFunction progress,
-                             void* context) {
+ResultCode ScanChannelRanges(const ColourRows& rows, ColourRanges& ranges, ProgressFunction progress, void* context) {
     const std::uint32_t height = static_cast<std::uint32_t>(rows.height);
     if (!progress(1, height, context)) return Cancelled;
     RangeScan scan;

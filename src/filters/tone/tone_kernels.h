@@ -48,8 +48,7 @@ ResultCode ApplyChannelTables(const ColourRows& rows, const ChannelTables& table
                               void* context);
 // Progress(1, height), the ranges over every triple with progress(2, rows
 // done) after each row, progress(3, height). A refusal returns Cancelled.
-ResultCode ScanChannelRanges(const ColourRows& rows, ColourRanges& ranges, ProgressFunction progress,
-                             void* context);
+ResultCode ScanChannelRanges(const ColourRows& rows, ColourRanges& ranges, ProgressFunction progress, void* context);
 
 // (page, tables, progress, context): ApplyChannelTables over the page's
 // colours. Index format.

@@ -4,9 +4,9 @@
 //   --autocontrast       stretch each channel's range to 0..255
 //   --gamma G[,G,B]      gamma above 0, one for every channel or red,green,blue
 //   --balance R,G,B      add an offset per channel
+#include <cctype>
 #include <cerrno>
 #include <climits>
-#include <cctype>
 #include <cstdlib>
 #include <string>
 
