@@ -8,7 +8,8 @@
 // convertTo write into a second Mat made beforehand; FreeImage adjusts its
 // bitmap in place. "kernel" is ApplyTonesRgb24 alone, with the lookup the
 // processor allows (AVX-512 byte permutes here when present) and with the
-// portable one (word tables, what an SSE2-only processor runs).
+// portable one (word tables, what an SSE2-only processor runs);
+// "tvx_portable" is a filter call with the portable lookup.
 // Automatic contrast gets a fresh copy of the source before every call
 // (outside the timing), since a stretched page has nothing left to stretch.
 #include <benchmark/benchmark.h>
@@ -92,16 +93,22 @@ void Register(const std::string& name, const std::function<void(benchmark::State
     })->Unit(benchmark::kMillisecond);
 }
 
-// A filter call on the library's image, in place.
+// A filter call on the library's image, in place; "tvx_portable" with the
+// lookup of processors without AVX-512 byte permutes.
 void RegisterFilter(const std::string& name, const std::function<ResultCode(ImageHandle, int iteration)>& call) {
-    Register("tone/" + name + "/tvx", [call](benchmark::State& state) {
-        BenchImage image;
-        int iteration = 0;
-        for (auto _ : state) {
-            if (call(image.handle(), iteration++) != kOk) state.SkipWithError("the filter failed");
-            benchmark::ClobberMemory();
-        }
-    });
+    for (bool portable : {false, true}) {
+        if (portable && !CpuHasAvx512ByteShuffles()) continue;
+        Register("tone/" + name + (portable ? "/tvx_portable" : "/tvx"), [call, portable](benchmark::State& state) {
+            BenchImage image;
+            UseAvx512Lookup(!portable && CpuHasAvx512ByteShuffles());
+            int iteration = 0;
+            for (auto _ : state) {
+                if (call(image.handle(), iteration++) != kOk) state.SkipWithError("the filter failed");
+                benchmark::ClobberMemory();
+            }
+            UseAvx512Lookup(CpuHasAvx512ByteShuffles());
+        });
+    }
 }
 
 // Alternating signs keep the page from running into 0 or 255.
@@ -128,16 +135,23 @@ void RegisterLibrary() {
         const double g = i % 2 ? 1 / 1.5 : 1.5;
         return Library().Filter_GammaCorrection(h, 0, g, g, g);
     });
-    Register("tone/autocontrast/tvx", [](benchmark::State& state) {
-        BenchImage image;
-        for (auto _ : state) {
-            state.PauseTiming();
-            std::memcpy(image.page().bits, Source().bits, static_cast<std::size_t>(Source().imageSize));
-            state.ResumeTiming();
-            if (Library().Filter_AutoContrast(image.handle(), 0) != kOk) state.SkipWithError("the filter failed");
-            benchmark::ClobberMemory();
-        }
-    });
+    for (bool portable : {false, true}) {
+        if (portable && !CpuHasAvx512ByteShuffles()) continue;
+        Register(portable ? "tone/autocontrast/tvx_portable" : "tone/autocontrast/tvx",
+                 [portable](benchmark::State& state) {
+                     BenchImage image;
+                     UseAvx512Lookup(!portable && CpuHasAvx512ByteShuffles());
+                     for (auto _ : state) {
+                         state.PauseTiming();
+                         std::memcpy(image.page().bits, Source().bits, static_cast<std::size_t>(Source().imageSize));
+                         state.ResumeTiming();
+                         if (Library().Filter_AutoContrast(image.handle(), 0) != kOk)
+                             state.SkipWithError("the filter failed");
+                         benchmark::ClobberMemory();
+                     }
+                     UseAvx512Lookup(CpuHasAvx512ByteShuffles());
+                 });
+    }
     Register("tone/scan/tvx_kernel", [](benchmark::State& state) {
         BenchImage image;
         for (auto _ : state) {
