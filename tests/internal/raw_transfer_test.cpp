@@ -194,6 +194,35 @@ TEST(DibPixels, RunLengthStreamsBoundedAndBottomUp) {
     }
 }
 
+TEST(DibPixels, ARowBufferTakenAgainHasClearPaddingAndSlack) {
+    // 101 pixels: 303 bytes a row and one byte of padding; over 64 KiB, so
+    // the freed buffer is kept for reuse where the platform allows.
+    Page old;
+    tvxtest::Shape(old, kRgb24, 101, 300);
+    std::memset(old.bits, 0xFF, static_cast<std::size_t>(old.imageSize) + 4);
+    ClearPage(old);
+    const Bytes rows = [] {
+        Bytes bytes(304 * 300);
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+        return bytes;
+    }();
+    DibPixels pixels;
+    pixels.width = 101;
+    pixels.height = 300;
+    pixels.dataFormat = kRawRgb24;
+    pixels.bits = rows.data();
+    pixels.stride = 304;
+    Page* page = nullptr;
+    ASSERT_EQ(kOk, DecodeDibPixels(pixels, page));
+    ASSERT_EQ(304, page->stride);
+    for (std::int32_t y = 0; y < 300; ++y) {
+        ASSERT_EQ(0, std::memcmp(page->Row(y), &rows[304 * static_cast<std::size_t>(y)], 303)) << y;
+        ASSERT_EQ(0, page->Row(y)[303]) << "padding of row " << y;
+    }
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(0, page->bits[page->imageSize + i]) << "slack";
+    delete page;
+}
+
 TEST(DibPixels, MemoryFailuresLeaveNoPage) {
     const Bytes rows = Rgb3(2, false);
     DibPixels pixels;

@@ -32,6 +32,26 @@ std::uintptr_t LowestRow(const DibPixels& pixels, std::uint32_t bitCount, bool& 
     return lowest;
 }
 
+// The page's buffer for uncompressed rows, which the decoder writes in full
+// (every pixel byte of every row, zeros where the data runs out): only the
+// bytes after each row's pixels and the slack after the last row are
+// cleared, so a reused block is not cleared twice. The rule of
+// AllocatePixels otherwise; the size has been checked.
+ResultCode AllocateRowsToOverwrite(Page& page) {
+    const auto rowBytes = static_cast<std::size_t>(RowBytesOf(page.format, page.Width()));
+    const std::size_t stride = (rowBytes + 3) & ~std::size_t{3};
+    const std::size_t size = stride * static_cast<std::uint32_t>(page.Height());
+    auto* bits = static_cast<std::uint8_t*>(MemAllocUncleared(size + 4));
+    if (!bits) return OutOfMemory;
+    if (stride > rowBytes)
+        for (std::size_t at = rowBytes; at < size; at += stride) std::memset(bits + at, 0, stride - rowBytes);
+    std::memset(bits + size, 0, 4);
+    page.bits = bits;
+    page.stride = static_cast<std::int32_t>(stride);
+    page.imageSize = static_cast<std::int32_t>(size);
+    return kOk;
+}
+
 // Exchanges row y with row height - 1 - y, a few bytes at a time.
 void ReverseRows(Page& page) {
     const std::size_t stride = static_cast<std::size_t>(page.stride);
@@ -81,7 +101,7 @@ ResultCode DecodeDibPixels(const DibPixels& pixels, Page*& page) {
         made->header.clrUsed = pixels.colourCount;
         if (pixels.colourCount) std::memcpy(made->colours, pixels.colourTable, pixels.colourCount * sizeof(ColourEntry));
     }
-    ResultCode result = AllocatePixels(*made);
+    ResultCode result = rows && !runLength ? AllocateRowsToOverwrite(*made) : AllocatePixels(*made);
     if (result == kOk && rows) {
         const auto* masks = static_cast<const std::uint32_t*>(pixels.colourTable);
         const auto width = static_cast<std::uint32_t>(pixels.width);
