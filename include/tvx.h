@@ -262,7 +262,8 @@ TVX_API TVX_RESULT TVX_CALL TVX_GetInterlaced(TVX_IMAGE image, int32_t page, int
  *   past the last are never written, pixels the stream skips stay index 0.
  * Pages: adds one page.
  * Progress: none.
- * Colours: colour table entries and pixels in memory order (blue first).
+ * Colours: colour table entries and pixels in memory order (blue, green,
+ *   red), not Windows colour values.
  * Format after: 1-bit (code 1), 8-bit palette with colourCount colours in
  *   use (codes 2, 3, 7, 8; never grey), 24-bit (codes 4, 5, 6).
  * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (not an image, position past
@@ -297,7 +298,8 @@ TVX_API TVX_RESULT TVX_CALL TVX_InsertPageFromMemory(TVX_IMAGE image, int32_t po
  *   rows keep what they held. Nothing is written after the last row.
  * Pages: one page.
  * Progress: none.
- * Colours: colour table entries and pixels in memory order (blue first).
+ * Colours: colour table entries and pixels in memory order (blue, green,
+ *   red), not Windows colour values.
  * Format after: the page is not changed.
  * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (not an image, page out of
  *   range, all three buffers null, or only a colour table buffer for a
