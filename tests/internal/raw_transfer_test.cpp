@@ -14,6 +14,7 @@
 #include "model/raw/page_rows_writer.h"
 #include "model/raw/raw_data_format.h"
 #include "page_builders.h"
+#include "row_copy.h"
 
 namespace {
 
@@ -61,6 +62,30 @@ TEST(PageRowsWriter, EveryLayoutAndOrderMatchesTheModel) {
                 }
             }
         }
+    }
+}
+
+// The streamed copy of pictures too large for the caches, in both
+// directions, to a destination off any alignment with gaps between rows.
+TEST(RowCopy, LargePicturesAreStreamedByteForByte) {
+    const std::size_t rowBytes = codecs::kStreamedRowBytes + 37;
+    const std::size_t rows = static_cast<std::size_t>(codecs::kStreamedBytes / rowBytes) + 2;
+    const std::size_t sourcePitch = rowBytes + 11, pitch = rowBytes + 3;
+    Bytes source(sourcePitch * rows);
+    tvxtest::Lcg rng(7);
+    for (std::uint8_t& b : source) b = static_cast<std::uint8_t>(rng.Next());
+    for (bool bottomUp : {false, true}) {
+        Bytes out(pitch * rows + 5, 0xCD);
+        const std::uint8_t* first = bottomUp ? &source[sourcePitch * (rows - 1)] : source.data();
+        const std::ptrdiff_t step = bottomUp ? -static_cast<std::ptrdiff_t>(sourcePitch) : static_cast<std::ptrdiff_t>(sourcePitch);
+        codecs::CopyRows(out.data() + 5, static_cast<std::ptrdiff_t>(pitch), first, step, rowBytes, rows);
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::size_t stored = bottomUp ? rows - 1 - r : r;
+            ASSERT_EQ(0, std::memcmp(&out[5 + r * pitch], &source[stored * sourcePitch], rowBytes)) << r;
+            for (std::size_t i = rowBytes; i < pitch && 5 + r * pitch + i < out.size(); ++i)
+                ASSERT_EQ(0xCD, out[5 + r * pitch + i]) << "gap after row " << r;
+        }
+        for (std::size_t i = 0; i < 5; ++i) ASSERT_EQ(0xCD, out[i]);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "model/raw/row_packing.h"
+#include "row_copy.h"
 
 namespace tvx {
 
@@ -24,13 +25,17 @@ const std::uint8_t* SourceRow(const Page& page, RowOrder order, std::int32_t k) 
     return page.Row(order == RowOrder::TopDown ? k : page.Height() - 1 - k);
 }
 
-// One row of n bytes, packed or copied.
-void WriteRow(const std::uint8_t* row, std::uint8_t* destination, std::uint32_t width, std::uint32_t bitCount,
-              std::size_t n) {
-    if (bitCount == 4)
-        PackNibbles(row, destination, width);
-    else
-        std::memcpy(destination, row, n);
+// Rows of `bytes` bytes copied as they are, `pitch` bytes apart.
+void CopyPageRows(const Page& page, RowOrder order, std::uint8_t* destination, std::uint64_t pitch, std::size_t bytes) {
+    const std::int32_t height = page.Height();
+    if (pitch <= static_cast<std::uint64_t>(PTRDIFF_MAX)) {
+        const std::ptrdiff_t step = order == RowOrder::TopDown ? page.stride : -static_cast<std::ptrdiff_t>(page.stride);
+        codecs::CopyRows(destination, static_cast<std::ptrdiff_t>(pitch), SourceRow(page, order, 0), step, bytes,
+                         static_cast<std::size_t>(height));
+        return;
+    }
+    for (std::int32_t k = 0; k < height; ++k)
+        std::memcpy(At(destination, static_cast<std::uint64_t>(k) * pitch), SourceRow(page, order, k), bytes);
 }
 
 }  // namespace
@@ -65,12 +70,7 @@ void WritePageRows(const Page& page, const RowLayout& layout, std::uint8_t* dest
     if (layout.alignment == 4 && OwnDepth(page, layout)) {
         // Rows with their padding: the page's buffer as it is.
         const auto stride = static_cast<std::size_t>(page.stride);
-        if (layout.order == RowOrder::TopDown) {
-            std::memcpy(destination, page.bits, static_cast<std::size_t>(page.imageSize));
-            return;
-        }
-        for (std::int32_t k = 0; k < height; ++k)
-            std::memcpy(destination + static_cast<std::size_t>(k) * stride, SourceRow(page, layout.order, k), stride);
+        CopyPageRows(page, layout.order, destination, stride, stride);
         return;
     }
 
@@ -99,13 +99,12 @@ void WritePageRows(const Page& page, const RowLayout& layout, std::uint8_t* dest
     }
 
     const std::uint64_t pitch = n + Pad(n, layout.alignment);
-    if (pitch == n && bitCount != 4 && n == static_cast<std::size_t>(page.stride) && layout.order == RowOrder::TopDown) {
-        std::memcpy(destination, page.bits, n * static_cast<std::size_t>(height));
+    if (bitCount != 4) {
+        CopyPageRows(page, layout.order, destination, pitch, n);
         return;
     }
     for (std::int32_t k = 0; k < height; ++k)
-        WriteRow(SourceRow(page, layout.order, k), At(destination, static_cast<std::uint64_t>(k) * pitch), width,
-                 bitCount, n);
+        PackNibbles(SourceRow(page, layout.order, k), At(destination, static_cast<std::uint64_t>(k) * pitch), width);
 }
 
 }  // namespace tvx
