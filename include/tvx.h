@@ -506,6 +506,56 @@ TVX_API TVX_RESULT TVX_CALL TVX_MeasureSkew(TVX_IMAGE image, int32_t page, doubl
 /* ---- Raster operations ------------------------------------------------- */
 
 /* ---- Place, tile and fill ---------------------------------------------- */
+/* Copies the rectangle of the source page whose top-left pixel is (sourceX,
+ * sourceY) onto the destination page with its top-left pixel at (x, y). Both
+ * page indexes name one existing page (0 to count - 1); the source may be the
+ * destination itself, and the result is then that of copying the source
+ * rectangle first. x, y, sourceX and sourceY must not be negative; each is
+ * clamped to the last column or row of its page, and width and height are
+ * taken as unsigned and cut to fit both pages, so a negative size means the
+ * rest of the page and 0 copies nothing. The destination page becomes a
+ * 24-bit page for good (also when nothing is copied); the source page is read
+ * through a 24-bit copy and never changes. Progress: one stage for each page
+ * converted, then one for the rows, reported on the destination image; a
+ * failed or cancelled call ends with phase 4.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (a handle that is not an image, a
+ * page index outside its image, a negative position); TVX_FAILED_GENERIC (a
+ * page that cannot be decoded or holds no pixels); TVX_PAGE_IN_USE (a page
+ * with an open device context); TVX_OUT_OF_MEMORY; TVX_CANCELLED (rows
+ * already copied stay, as does a destination already converted). */
+TVX_API TVX_RESULT TVX_CALL TVX_Place(TVX_IMAGE image, int32_t page, int32_t x, int32_t y,
+                                      int32_t width, int32_t height, TVX_IMAGE sourceImage,
+                                      int32_t sourcePage, int32_t sourceX, int32_t sourceY);
+/* Covers the destination page from (x, y) to its right and bottom edges with
+ * the source page repeated: destination pixel (x + i, y + j) becomes source
+ * pixel (i mod source width, j mod source height). x and y must not be
+ * negative and are clamped to the last column and row. A page tiled onto
+ * itself repeats its picture as it was before the call. Pages, progress,
+ * formats and failures as for TVX_Place. */
+TVX_API TVX_RESULT TVX_CALL TVX_Tile(TVX_IMAGE image, int32_t page, int32_t x, int32_t y,
+                                     TVX_IMAGE sourceImage, int32_t sourcePage);
+/* Paints columns x to x + width - 1 of rows y to y + height - 1 of the page,
+ * or of every page for a negative index (walked from the last page to the
+ * first), with colour, a Windows colour value whose top byte is ignored. x
+ * and y must not be negative, width and height at least 1; on each page the
+ * rectangle is clamped from above: x and y to the last column and row, the
+ * sizes to what remains of the page. A page keeps its format while it can
+ * hold the colour: a grey page filled with a colour that is not grey, and a
+ * palette page whose full table (256 entries) lacks the colour, become 24-bit
+ * pages; a 1-bit page whose two entries lack the colour becomes a palette
+ * page. Palette and 1-bit pages take the colour's table entry (the highest
+ * holding it) or a new entry, and then drop the entries no pixel uses any
+ * more (a palette table that loses one is ordered by grey level again);
+ * filled whole they keep the colour as their only entry. Progress: one stage
+ * per page. Pages with an open device context are skipped.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (an unknown handle, a page index
+ * at or above the page count, a negative position or a size below 1, all
+ * checked before any page changes); TVX_FAILED_GENERIC (a page that cannot
+ * be decoded or holds no pixels, or no page filled, as in an image without
+ * pages); TVX_OUT_OF_MEMORY; TVX_CANCELLED. Each stops the call; pages
+ * filled before keep their new pixels, and a format change stays. */
+TVX_API TVX_RESULT TVX_CALL TVX_Fill(TVX_IMAGE image, int32_t page, int32_t x, int32_t y,
+                                     int32_t width, int32_t height, uint32_t colour);
 
 /* ---- Windows display and clipboard ------------------------------------- */
 

@@ -1,0 +1,27 @@
+#include <cstring>
+
+#include "compose/place/place_kernels.h"
+
+namespace tvx {
+
+ResultCode PlaceRgb24(Page& destination, const Page& source, const PlaceArguments& place, ProgressFunction progress,
+                      void* context) {
+    const PageRect& r = place.area;
+    const auto rows = static_cast<std::uint32_t>(r.height);
+    if (!progress(1, rows, context)) return Cancelled;
+    const std::size_t bytes = static_cast<std::size_t>(r.width) * 3;
+    const std::size_t to = static_cast<std::size_t>(r.x) * 3, from = static_cast<std::size_t>(place.sourceX) * 3;
+    // Within one page a source above the destination is read bottom-up, so
+    // that no row is overwritten before it is copied; a row onto itself is
+    // a move.
+    const bool upwards = &source == &destination && place.sourceY < r.y;
+    for (std::uint32_t i = 0; i < rows; ++i) {
+        const auto j = static_cast<std::int32_t>(upwards ? rows - 1 - i : i);
+        std::memmove(destination.Row(r.y + j) + to, source.Row(place.sourceY + j) + from, bytes);
+        if (!progress(2, i + 1, context)) return Cancelled;
+    }
+    progress(3, rows, context);
+    return kOk;
+}
+
+}  // namespace tvx
