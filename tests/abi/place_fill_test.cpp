@@ -325,6 +325,24 @@ TEST(Fill, PagesKeepTheirFormatWhileTheyCanHoldTheColour) {
     EXPECT_EQ(kRed, static_cast<uint32_t>(TVX(TVX_GetPaletteItem)(mono.handle(), 0, 2)));
 }
 
+TEST(Fill, AHostWithAProgressCallbackSeesEveryRow) {
+    // One page, one stage; a 1-bit fill is half of it, the other half the
+    // look for colours it hid: rows k = 1 .. 8 at 62,500,000 x k.
+    Image image;
+    image.Add(1, 16, 8);
+    tvxtest::ProgressRecorder recorder;
+    ASSERT_EQ(0, TVX(TVX_SetCallback)(image.handle(), &tvxtest::ProgressRecorder::Callback, tvxtest::UserValue(&recorder)));
+    ASSERT_EQ(0, TVX(TVX_Fill)(image.handle(), 0, 1, 0, 5, 100, kBlack));
+    size_t at = 0;
+    for (uint32_t k = 1; k <= 8; ++k) {
+        const std::pair<int32_t, uint32_t> row(2, 62500000u * k);
+        while (at < recorder.calls.size() && recorder.calls[at] != row) ++at;
+        EXPECT_LT(at, recorder.calls.size()) << "row " << k;
+    }
+    EXPECT_EQ((std::pair<int32_t, uint32_t>(1, 1000000000u)), recorder.calls.front());
+    EXPECT_EQ((std::pair<int32_t, uint32_t>(3, 1000000000u)), recorder.calls.back());
+}
+
 TEST(Fill, ARectangleFromBeyondTheRightEdgeIsTheLastColumn) {
     Image image;
     image.Add(24, 5, 3);

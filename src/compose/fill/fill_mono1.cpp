@@ -35,6 +35,9 @@ ResultCode FillMono1(Page& page, const FillArguments& fill, ProgressFunction pro
     }
     const auto rows = static_cast<std::uint32_t>(r.height);
     StageCallback(1, rows, &nested);
+    // The answers to the rows are not looked at: without a host to see them
+    // they are left out.
+    const bool reportRows = ReachesHost(&StageCallback, &nested);
     if (r.width > 0) {
         const Mono1Run run = Mono1RunOf(r.x, r.width);
         for (std::int32_t row = 0; row < r.height; ++row) {
@@ -42,7 +45,7 @@ ResultCode FillMono1(Page& page, const FillArguments& fill, ProgressFunction pro
                 ClearMono1Run(page.Row(r.y + row), run);
             else
                 SetMono1Run(page.Row(r.y + row), run);
-            StageCallback(2, static_cast<std::uint32_t>(row + 1), &nested);
+            if (reportRows) StageCallback(2, static_cast<std::uint32_t>(row + 1), &nested);
         }
     }
     if (!StageCallback(3, rows, &nested) || !nested.Advance(1)) {

@@ -19,9 +19,12 @@ ResultCode FillRgb24(Page& page, const FillArguments& fill, ProgressFunction pro
         std::memcpy(pattern + filled, pattern, chunk);
         filled += chunk;
     }
+    // The answers are not looked at: without a host to see them the rows
+    // are not reported.
+    const bool reportRows = ReachesHost(progress, context);
     for (std::int32_t row = 0; row < r.height; ++row) {
         std::memcpy(page.Row(r.y + row) + static_cast<std::size_t>(r.x) * 3, pattern, rowBytes);
-        progress(2, static_cast<std::uint32_t>(row + 1), context);
+        if (reportRows) progress(2, static_cast<std::uint32_t>(row + 1), context);
     }
     progress(2, static_cast<std::uint32_t>(r.height), context);
     MemFree(pattern);

@@ -14,10 +14,16 @@ ResultCode PlaceRgb24(Page& destination, const Page& source, const PlaceArgument
     // Within one page a source above the destination is read bottom-up, so
     // that no row is overwritten before it is copied; a row onto itself is
     // a move.
-    const bool upwards = &source == &destination && place.sourceY < r.y;
+    const bool samePage = &source == &destination;
+    const bool upwards = samePage && place.sourceY < r.y;
     for (std::uint32_t i = 0; i < rows; ++i) {
         const auto j = static_cast<std::int32_t>(upwards ? rows - 1 - i : i);
-        std::memmove(destination.Row(r.y + j) + to, source.Row(place.sourceY + j) + from, bytes);
+        std::uint8_t* target = destination.Row(r.y + j) + to;
+        const std::uint8_t* row = source.Row(place.sourceY + j) + from;
+        if (samePage)
+            std::memmove(target, row, bytes);
+        else
+            std::memcpy(target, row, bytes);
         if (!progress(2, i + 1, context)) return Cancelled;
     }
     progress(3, rows, context);
