@@ -105,8 +105,8 @@ void RegisterLibrary() {
             tvx::Page page, rotated;
             MakePhoto(page);
             for (auto _ : state) {
-                if (tvx::RotateKernels[tvx::RotateIndex(tvx::kRgb24, mode)](page, rotated, kRotation, kBackground,
-                                                                           &NoProgress, nullptr))
+                if (tvx::RotateKernels[tvx::RotateIndex(tvx::kRgb24, mode)](page, rotated, {kRotation, kBackground},
+                                                                            &NoProgress, nullptr))
                     state.SkipWithError("rotation failed");
                 benchmark::DoNotOptimize(rotated.bits);
             }
@@ -121,8 +121,8 @@ void RegisterLibrary() {
                          const double t = std::tan(kShear * 3.14159265358979323846 / 180.0);
                          const auto& table = horizontal ? tvx::HorizontalShearKernels : tvx::VerticalShearKernels;
                          for (auto _ : state) {
-                             if (table[tvx::ShearIndex(tvx::kRgb24, mode)](page, sheared, t, kBackground, &NoProgress,
-                                                                          nullptr))
+                             if (table[tvx::ShearIndex(tvx::kRgb24, mode)](page, sheared, {t, kBackground},
+                                                                          &NoProgress, nullptr))
                                  state.SkipWithError("shear failed");
                              benchmark::DoNotOptimize(sheared.bits);
                          }
@@ -137,9 +137,8 @@ void RegisterLibrary() {
                      double degrees = 0;
                      for (auto _ : state) {
                          if (tvx::MeasurePageSkew(page, &NoProgress, nullptr, degrees) ||
-                             tvx::RotateKernels[tvx::RotateIndex(format, tvx::kSmooth)](page, level, -degrees,
-                                                                                       kBackground, &NoProgress,
-                                                                                       nullptr))
+                             tvx::RotateKernels[tvx::RotateIndex(format, tvx::kSmooth)](
+                                 page, level, {-degrees, kBackground}, &NoProgress, nullptr))
                              state.SkipWithError("deskew failed");
                          benchmark::DoNotOptimize(level.bits);
                      }

@@ -12,8 +12,13 @@
 //     fmt_SetHostFunctions, never by writing the list's words;
 //   - TaggedInstance: an instance record whose handle the plug-in can tell
 //     from null, stale and foreign handles before using it;
+//   - BandProgress: progress reported in bands of rows, ending the work
+//     within one band of a stop;
 //   - the page layout the host allocates (rows padded to 4 bytes) and
 //     little-endian byte access for file headers.
+//
+// A plug-in whose format code is also linked into other programs (benchmarks,
+// fuzz targets) defines its exports apart, with tvx_plugin_exports.h.
 //
 // The layout of a plug-in's sources is plugins/<name>/ with a CMakeLists.txt
 // calling tvx_add_format_plugin (plugins/CMakeLists.txt); plugins/sample is
@@ -82,6 +87,61 @@ public:
 
 private:
     TVX_StreamFunctions functions_ = {};
+};
+
+// Moves to `offset` from the start; true when the stream got there.
+inline bool SeekTo(const Stream& stream, std::int32_t offset) {
+    return offset >= 0 && stream.Seek(offset, kSeekStart) == offset;
+}
+// The stream's length; the position is kept.
+inline std::int32_t StreamLength(const Stream& stream) {
+    const std::int32_t here = stream.Position();
+    const std::int32_t end = stream.Seek(0, kSeekEnd);
+    stream.Seek(here, kSeekStart);
+    return end < 0 ? 0 : end;
+}
+
+// Progress of one piece of work counted in steps (rows, mostly) through a
+// stream's progress function: phase 1 with the total at Start, phase 2 each
+// time a band of `band` steps is complete (and at the last step), phase 3 at
+// Finish. Every call answers false once the host asked to stop, and asks the
+// host nothing more, so the work ends within one band of the request.
+class BandProgress {
+public:
+    BandProgress(const Stream& stream, std::uint32_t band) : stream_(stream), band_(band ? band : 1) {}
+
+    bool Start(std::uint32_t total) {
+        total_ = total;
+        done_ = reported_ = 0;
+        going_ = stream_.BeginSteps(total);
+        return going_;
+    }
+    // `steps` more steps done (never past the total).
+    bool Advance(std::uint32_t steps = 1) {
+        done_ = total_ - done_ < steps ? total_ : done_ + steps;
+        if (going_ && (done_ - reported_ >= band_ || (done_ == total_ && reported_ != total_))) {
+            reported_ = done_;
+            going_ = stream_.StepDone(done_);
+        }
+        return going_;
+    }
+    // Work done up to `done` steps; a smaller value changes nothing.
+    bool AdvanceTo(std::uint32_t done) { return done > done_ ? Advance(done - done_) : going_; }
+    // The last steps reported, then the end.
+    bool Finish() {
+        done_ = total_;
+        if (going_ && reported_ != total_) going_ = stream_.StepDone(reported_ = total_);
+        if (going_) going_ = stream_.EndSteps(total_);
+        return going_;
+    }
+
+private:
+    const Stream& stream_;
+    std::uint32_t band_;
+    std::uint32_t total_ = 0;
+    std::uint32_t done_ = 0;
+    std::uint32_t reported_ = 0;
+    bool going_ = true;
 };
 
 // ---- Fields ------------------------------------------------------------------

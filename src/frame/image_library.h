@@ -148,6 +148,8 @@ public:
                     std::int32_t height);
 
     // ---- Scaling ---------------------------------------------------------
+    ResultCode Scale(ImageHandle image, std::int32_t page, std::int32_t width, std::int32_t height,
+                     std::int32_t method);
 
     // ---- Free rotation, shear and deskew ---------------------------------
     // Angles in thousandths of a degree, anticlockwise; colours internal
@@ -162,6 +164,20 @@ public:
     // ---- Tone adjustments ------------------------------------------------
 
     // ---- Neighbourhood filters -------------------------------------------
+    // Convolution with a size x size matrix (row by row); pages become Rgb24.
+    ResultCode CustomFilter(ImageHandle image, std::int32_t page, std::int32_t size, const std::int32_t* weights,
+                            std::int32_t divisor, std::int32_t bias);
+    // Checks the id (0 to 8) before the sync callback, then CustomFilter with
+    // the built-in matrix.
+    ResultCode StandardFilter(ImageHandle image, std::int32_t page, std::int32_t filter);
+    // The order-statistic filter (radius 1 to 200, threshold 0 to 255); pages
+    // become Rgb24. Median (threshold 0) and despeckle (radius 1, threshold
+    // 32) are its fixed settings.
+    ResultCode Filter_DustScratch(ImageHandle image, std::int32_t page, std::int32_t radius, std::int32_t threshold);
+    ResultCode Filter_Median(ImageHandle image, std::int32_t page, std::int32_t radius);
+    ResultCode Filter_Despeckle(ImageHandle image, std::int32_t page);
+    ResultCode Filter_Mosaic(ImageHandle image, std::int32_t page, std::int32_t cellWidth, std::int32_t cellHeight,
+                             std::int32_t averaging);
 
     // ---- Raster operations -----------------------------------------------
 
@@ -206,32 +222,7 @@ void AttachLibrary(void* moduleInstance);
 // Tears the library object down in the order images, plug-ins, scanning.
 void DetachLibrary();
 
-// The image list bracket of one call: EnterSync on construction, LeaveSync
-// at Leave() or at the end of the scope, unless the host refused.
-class SyncScope {
-public:
-    explicit SyncScope(ImageLibrary& library) : library_(library), held_(library.EnterSync()) {}
-    ~SyncScope() { Leave(); }
-    SyncScope(const SyncScope&) = delete;
-    SyncScope& operator=(const SyncScope&) = delete;
-    bool Refused() const { return !held_ && !left_; }
-    void Leave() {
-        if (held_) library_.LeaveSync();
-        held_ = false;
-        left_ = true;
-    }
-
-private:
-    ImageLibrary& library_;
-    bool held_;
-    bool left_ = false;
-};
-
-inline Image* HandleToImage(ImageHandle handle) {
-    return reinterpret_cast<Image*>(static_cast<std::uintptr_t>(static_cast<std::uint32_t>(handle)));
-}
-inline ImageHandle ImageToHandle(const Image* image) {
-    return static_cast<ImageHandle>(reinterpret_cast<std::uintptr_t>(image));
-}
-
 }  // namespace tvx
+
+// The helpers every method's opening uses (the sync bracket, handles).
+#include "frame/call_frame.h"

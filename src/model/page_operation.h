@@ -1,4 +1,4 @@
-// The frame every page operation runs on.
+// The frame every page operation runs on, and the way to add an export.
 //
 //   1. EnterSync (refused: Busy, no leave call), FindImage (InvalidArgument),
 //      the page index against the call's PageRange and the call's own
@@ -13,11 +13,32 @@
 //      context, handed to `operation` (Page&, PageVisit&), then Advance.
 //   5. Finish (true unless the result is a failure) and return the result.
 //
-// Adding an export: declare the method in frame/image_library.h, write it in
-// its family folder over RunPageOperation with its checks (checks that must
-// come before the sync call go before RunPageOperation), forward to it from
-// the export in src/exports, and list the export in include/tvx.h and
-// src/exports/tvx_core.def.
+// An export's method is its own checks plus its kernel call over this frame:
+//
+//   ResultCode ImageLibrary::Flip(ImageHandle handle, std::int32_t page, std::int32_t kind) {
+//       const PageCall call{handle, page, PageRange::OneOrAll, kind == kFlipMirror || kind == kFlipUpsideDown};
+//       return RunPageOperation(*this, call, PageWalk{}, [kind](Page& p, PageVisit& visit) {
+//           return FlipKernels[FlipIndex(p.format, kind)](p, visit.progress, visit.context);
+//       });
+//   }
+//
+//   - Checks that come before the sync call go before RunPageOperation
+//     (TVX_GetPaletteItem's index); checks of arguments that the bracket
+//     covers go in PageCall::argumentsValid; checks that need the page go in
+//     the operation (TVX_SetPixel's coordinates).
+//   - PageWalk says the order (Crop walks last to first), the stages each
+//     page reports, whether the call reports progress at all, and what
+//     happens to a page in trouble; AttributeWalk() is the walk of calls
+//     that read or set what a page carries.
+//   - Work that cannot be done in place goes into a ScratchPage made in
+//     `prepare` and swapped in on success (Rotate, Crop).
+//   - Calls that do not walk pages open with OpenPageCall or OpenImageCall.
+//
+// Then declare the method in its section of frame/image_library.h, forward
+// to it from the export in src/exports/<family>_exports.cpp, list the export
+// with its documentation block in include/tvx.h and its line in
+// src/exports/tvx_core.def, and register its calls in the refused-handles
+// table of the tests (tests/support/handle_calls.h).
 #pragma once
 
 #include <cstdint>

@@ -5,9 +5,11 @@
 #include "colour/edit/set_pixel_kernels.h"
 #include "colour/query/colour_count_kernels.h"
 #include "compose/fill/fill_kernels.h"
+#include "filters/neighbourhood/mosaic_kernels.h"
 #include "frame/kernel_table.h"
 #include "geometry/geometry_kernels.h"
 #include "geometry/rotate/rotate_kernels.h"
+#include "geometry/scale/scale_kernels.h"
 
 namespace tvx {
 
@@ -17,7 +19,9 @@ void FillKernelTables() {
     FillColourEditKernels();
     FillFillKernels();
     FillGeometryKernels();
+    FillMosaicKernels();
     FillRotateKernels();
+    FillScaleKernels();
     FillSetPixelKernels();
 }
 

@@ -13,8 +13,10 @@
 #include "colour/edit/set_pixel_kernels.h"
 #include "colour/query/colour_count_kernels.h"
 #include "compose/fill/fill_kernels.h"
+#include "filters/neighbourhood/mosaic_kernels.h"
 #include "geometry/geometry_kernels.h"
 #include "geometry/rotate/rotate_kernels.h"
+#include "geometry/scale/scale_kernels.h"
 
 namespace {
 
@@ -78,9 +80,12 @@ std::vector<TableRow> Tables() {
         Row("set pixel (format)", SetPixelKernels, ByFormat(SetPixelIndex), "xxxx"),
         Row("split colour channels (format)", SplitKernels, ByFormat(SplitIndex), "xxxx"),
         Row("colour count (format)", ColourCountKernels, ByFormat(ColourCountIndex), "xxxx"),
+        Row("mosaic sampling (format)", MosaicSampleKernels, ByFormat(MosaicSampleIndex), "xxxx"),
+        Row("mosaic averaging (format)", MosaicAverageKernels, ByFormat(MosaicAverageIndex), "xxxx"),
         Row("vertical shear (format, mode)", VerticalShearKernels, ByFormatAndMode(2, ShearIndex), "xxxxxxxx"),
         Row("horizontal shear (format, mode)", HorizontalShearKernels, ByFormatAndMode(2, ShearIndex), "xxxxxxxx"),
         Row("rotation (format, mode)", RotateKernels, ByFormatAndMode(2, RotateIndex), "xxxxxxxx"),
+        Row("scaling (format, method)", ScaleKernels, ByFormatAndMode(2, ScaleIndex), "xxxxxxxx"),
     };
 }
 
@@ -123,6 +128,14 @@ TEST(KernelTables, NamedKeysReachTheirKernels) {
     EXPECT_EQ(&CropMono1, CropKernels[CropIndex(kMono1)]);
     EXPECT_EQ(&FillPalette8, FillKernels[FillIndex(kPalette8)]);
     EXPECT_EQ(&SetPixelGray8, SetPixelKernels[SetPixelIndex(kGray8)]);
+    // Both 8-bit formats sample their bytes; the indexed formats average as
+    // Rgb24.
+    EXPECT_EQ(&MosaicSample8bit, MosaicSampleKernels[MosaicSampleIndex(kGray8)]);
+    EXPECT_EQ(&MosaicSample8bit, MosaicSampleKernels[MosaicSampleIndex(kPalette8)]);
+    EXPECT_EQ(&MosaicSampleMono1, MosaicSampleKernels[MosaicSampleIndex(kMono1)]);
+    EXPECT_EQ(&MosaicAverageIndexed, MosaicAverageKernels[MosaicAverageIndex(kMono1)]);
+    EXPECT_EQ(&MosaicAverageIndexed, MosaicAverageKernels[MosaicAverageIndex(kPalette8)]);
+    EXPECT_EQ(&MosaicAverageGray8, MosaicAverageKernels[MosaicAverageIndex(kGray8)]);
     for (std::int32_t format : kFormats) {
         EXPECT_EQ(&ShearVerticalSmooth, VerticalShearKernels[ShearIndex(format, kSmooth)]);
         EXPECT_EQ(&ShearHorizontalSmooth, HorizontalShearKernels[ShearIndex(format, kSmooth)]);

@@ -109,6 +109,42 @@ struct ForeignList {
     TVX_FieldList list{0, records, 4, 2, 4};
 };
 
+TEST(PluginKitProgress, StepsAreReportedInBandsAndNothingIsAskedAfterAStop) {
+    using Calls = std::vector<std::pair<std::int32_t, std::uint32_t>>;
+    tvxtest::ByteStream bytes;
+    tvxtest::ProgressLog log;
+    tvxkit::Stream stream(bytes.Functions(&tvxtest::ProgressLog::Callback, &log));
+
+    tvxkit::BandProgress rows(stream, 4);
+    EXPECT_TRUE(rows.Start(10));
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(rows.Advance());
+    EXPECT_TRUE(rows.Finish());
+    EXPECT_EQ((Calls{{1, 10}, {2, 4}, {2, 8}, {2, 10}, {3, 10}}), log.calls);
+
+    // Positions: never back, never past the total; the end once.
+    log.calls.clear();
+    tvxkit::BandProgress passes(stream, 10);
+    EXPECT_TRUE(passes.Start(100));
+    EXPECT_TRUE(passes.AdvanceTo(3));
+    EXPECT_TRUE(passes.AdvanceTo(2));
+    EXPECT_TRUE(passes.AdvanceTo(50));
+    EXPECT_TRUE(passes.AdvanceTo(55));
+    EXPECT_TRUE(passes.AdvanceTo(500));
+    EXPECT_TRUE(passes.Finish());
+    EXPECT_EQ((Calls{{1, 100}, {2, 50}, {2, 100}, {3, 100}}), log.calls);
+
+    // A stop at the second report: every later call answers stop at once.
+    log.calls.clear();
+    log.stopAt = 2;
+    tvxkit::BandProgress stopped(stream, 1);
+    EXPECT_TRUE(stopped.Start(5));
+    EXPECT_TRUE(stopped.Advance());
+    EXPECT_FALSE(stopped.Advance());
+    EXPECT_FALSE(stopped.Advance());
+    EXPECT_FALSE(stopped.Finish());
+    EXPECT_EQ((Calls{{1, 5}, {2, 1}, {2, 2}}), log.calls);
+}
+
 TEST(PluginKitFields, IntegersChangeInPlaceAndOtherRecordsKeepTheirValues) {
     ForeignList foreign;
     std::uint32_t value = 0;

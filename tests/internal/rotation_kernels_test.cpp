@@ -103,7 +103,7 @@ TEST(ShearKernels, EveryFormatDirectionAndModeMatchesTheModel) {
                             const std::vector<std::uint8_t> before = tvxtest::Snapshot(*source);
                             const auto& table = horizontal ? tvx::HorizontalShearKernels : tvx::VerticalShearKernels;
                             Page result;
-                            ASSERT_EQ(tvx::kOk, table[tvx::ShearIndex(format, mode)](*source, result, t, background,
+                            ASSERT_EQ(tvx::kOk, table[tvx::ShearIndex(format, mode)](*source, result, {t, background},
                                                                                      &GoOn, nullptr));
                             const bool smooth = mode == tvx::kSmooth;
                             const rotmodel::Picture expected = rotmodel::Shear(
@@ -151,9 +151,8 @@ TEST(ShearKernels, FortyFiveDegreesMovesRowsByWholePixelsInBothModes) {
             auto source = MakePage(tvx::kRgb24, 5, 7, 3);
             const double t = tvx::RoundedTan(tvx::DegreesToRadians(sign * 45.0));
             Page result;
-            ASSERT_EQ(tvx::kOk, tvx::HorizontalShearKernels[tvx::ShearIndex(tvx::kRgb24, mode)](*source, result, t,
-                                                                                              kColoured, &GoOn,
-                                                                                              nullptr));
+            ASSERT_EQ(tvx::kOk, tvx::HorizontalShearKernels[tvx::ShearIndex(tvx::kRgb24, mode)](
+                                    *source, result, {t, kColoured}, &GoOn, nullptr));
             ASSERT_EQ(5 + 6, result.Width()) << "mode " << mode;
             for (std::int32_t y = 0; y < 7; ++y) {
                 const std::int32_t start = sign > 0 ? y : 6 - y;
@@ -175,19 +174,19 @@ TEST(ShearKernels, BackgroundsPerFormat) {
         Page result;
         // Gray8 with a grey background: its level, still Gray8 with the ramp.
         auto grey = MakePage(tvx::kGray8, 12, 10, 5);
-        ASSERT_EQ(tvx::kOk, (*table)[tvx::ShearIndex(tvx::kGray8, 0)](*grey, result, t, TableColour(0x77, 0x77, 0x77),
-                                                                     &GoOn, nullptr));
+        ASSERT_EQ(tvx::kOk, (*table)[tvx::ShearIndex(tvx::kGray8, 0)](*grey, result, {t, TableColour(0x77, 0x77, 0x77)},
+                                                                      &GoOn, nullptr));
         EXPECT_EQ(tvx::kGray8, result.format);
         EXPECT_EQ(0x77, horizontal ? result.Row(9)[0] : result.Row(0)[11]);
         EXPECT_EQ(0, std::memcmp(grey->colours, result.colours, sizeof result.colours));
         // ... and with a coloured one it becomes Rgb24.
-        ASSERT_EQ(tvx::kOk, (*table)[tvx::ShearIndex(tvx::kGray8, 0)](*grey, result, t, kColoured, &GoOn, nullptr));
+        ASSERT_EQ(tvx::kOk, (*table)[tvx::ShearIndex(tvx::kGray8, 0)](*grey, result, {t, kColoured}, &GoOn, nullptr));
         EXPECT_EQ(tvx::kRgb24, result.format);
 
         // Palette8 lacking the colour appends it as entry clrUsed.
         auto palette = MakePage(tvx::kPalette8, 12, 10, 6, 7);
         ASSERT_EQ(tvx::kOk,
-                  (*table)[tvx::ShearIndex(tvx::kPalette8, 0)](*palette, result, t, kColoured, &GoOn, nullptr));
+                  (*table)[tvx::ShearIndex(tvx::kPalette8, 0)](*palette, result, {t, kColoured}, &GoOn, nullptr));
         EXPECT_EQ(tvx::kPalette8, result.format);
         EXPECT_EQ(8u, result.header.clrUsed);
         EXPECT_EQ(kColoured.Rgb(), rotmodel::EntryColour(result.colours[7]));
@@ -197,25 +196,26 @@ TEST(ShearKernels, BackgroundsPerFormat) {
         // of a twice-held colour winning.
         palette->colours[2] = palette->colours[5] = tvx::ColourEntry{0x10, 0x80, 0xF0, 0};
         ASSERT_EQ(tvx::kOk,
-                  (*table)[tvx::ShearIndex(tvx::kPalette8, 0)](*palette, result, t, kColoured, &GoOn, nullptr));
+                  (*table)[tvx::ShearIndex(tvx::kPalette8, 0)](*palette, result, {t, kColoured}, &GoOn, nullptr));
         EXPECT_EQ(7u, result.header.clrUsed);
         EXPECT_EQ(5, horizontal ? result.Row(9)[0] : result.Row(0)[11]);
         // A full table without the colour: through Rgb24.
         auto full = MakePage(tvx::kPalette8, 12, 10, 7, 256);
         for (auto& entry : full->colours) entry = tvx::ColourEntry{1, 2, 3, 0};
-        ASSERT_EQ(tvx::kOk, (*table)[tvx::ShearIndex(tvx::kPalette8, 0)](*full, result, t, kColoured, &GoOn, nullptr));
+        ASSERT_EQ(tvx::kOk,
+                  (*table)[tvx::ShearIndex(tvx::kPalette8, 0)](*full, result, {t, kColoured}, &GoOn, nullptr));
         EXPECT_EQ(tvx::kRgb24, result.format);
 
         // Mono1 becomes Palette8 with the background as a third colour.
         auto mono = MakePage(tvx::kMono1, 12, 10, 8);
-        ASSERT_EQ(tvx::kOk, (*table)[tvx::ShearIndex(tvx::kMono1, 0)](*mono, result, t, kColoured, &GoOn, nullptr));
+        ASSERT_EQ(tvx::kOk, (*table)[tvx::ShearIndex(tvx::kMono1, 0)](*mono, result, {t, kColoured}, &GoOn, nullptr));
         EXPECT_EQ(tvx::kPalette8, result.format);
         EXPECT_EQ(3u, result.header.clrUsed);
         EXPECT_EQ(kColoured.Rgb(), rotmodel::EntryColour(result.colours[2]));
         // Every smooth shear ends in Rgb24.
         for (std::int32_t format = tvx::kMono1; format <= tvx::kRgb24; ++format) {
             auto page = MakePage(format, 12, 10, 9);
-            ASSERT_EQ(tvx::kOk, (*table)[tvx::ShearIndex(format, 1)](*page, result, t, kGrey, &GoOn, nullptr));
+            ASSERT_EQ(tvx::kOk, (*table)[tvx::ShearIndex(format, 1)](*page, result, {t, kGrey}, &GoOn, nullptr));
             EXPECT_EQ(tvx::kRgb24, result.format) << kFormatNames[format];
         }
     }
@@ -228,8 +228,8 @@ TEST(ShearKernels, NameAndFieldsTravelWithThePage) {
             ASSERT_EQ(tvx::kOk, page->SetName("scan"));
             ASSERT_EQ(tvx::kOk, page->fields.SetInteger(tvx::kTagDpiX, 300));
             Page result;
-            ASSERT_EQ(tvx::kOk, tvx::VerticalShearKernels[tvx::ShearIndex(format, mode)](*page, result, -0.3, kColoured,
-                                                                                        &GoOn, nullptr));
+            ASSERT_EQ(tvx::kOk, tvx::VerticalShearKernels[tvx::ShearIndex(format, mode)](
+                                    *page, result, {-0.3, kColoured}, &GoOn, nullptr));
             EXPECT_STREQ("scan", result.name);
             ASSERT_NE(nullptr, result.fields.Find(tvx::kTagDpiX));
             EXPECT_EQ(300u, result.fields.Find(tvx::kTagDpiX)->value);
@@ -257,7 +257,7 @@ TEST(RotateKernels, EveryFormatAndModeMatchesTheModel) {
                         const std::vector<std::uint8_t> before = tvxtest::Snapshot(*source);
                         Page result;
                         ASSERT_EQ(tvx::kOk, tvx::RotateKernels[tvx::RotateIndex(format, mode)](
-                                                *source, result, angle * 0.001, background, &GoOn, nullptr));
+                                                *source, result, {angle * 0.001, background}, &GoOn, nullptr));
                         const rotmodel::Rotation expected = rotmodel::Rotate(
                             rotmodel::Of(*source), angle * 0.001, Model(background), mode == tvx::kSmooth);
                         EXPECT_TRUE(rotmodel::SamePicture(expected.picture, rotmodel::Of(result)));
@@ -294,8 +294,8 @@ TEST(RotateKernels, TheWorkedFortyFiveDegreeExample) {
     for (std::int32_t mode : {tvx::kWholePixels, tvx::kSmooth}) {
         auto source = MakePage(tvx::kRgb24, 100, 100, 11);
         Page result;
-        ASSERT_EQ(tvx::kOk, tvx::RotateKernels[tvx::RotateIndex(tvx::kRgb24, mode)](*source, result, 45.0, kGrey,
-                                                                                   &GoOn, nullptr));
+        ASSERT_EQ(tvx::kOk, tvx::RotateKernels[tvx::RotateIndex(tvx::kRgb24, mode)](*source, result, {45.0, kGrey},
+                                                                                    &GoOn, nullptr));
         EXPECT_EQ(143, result.Width());
         EXPECT_EQ(142, result.Height());
         const rotmodel::Rotation expected =
@@ -319,8 +319,8 @@ TEST(RotateKernels, QuarterTurnsAndTinyResidualsAreTheTurnKernels) {
             Page turned, rotated;
             ASSERT_EQ(tvx::kOk, tvx::QuarterTurnKernels[tvx::QuarterTurnIndex(format, c.turn)](
                                     *source, turned, &GoOn, nullptr));
-            ASSERT_EQ(tvx::kOk, tvx::RotateKernels[tvx::RotateIndex(format, 0)](*source, rotated, c.degrees, kColoured,
-                                                                               &GoOn, nullptr));
+            ASSERT_EQ(tvx::kOk, tvx::RotateKernels[tvx::RotateIndex(format, 0)](
+                                    *source, rotated, {c.degrees, kColoured}, &GoOn, nullptr));
             EXPECT_EQ(tvxtest::Snapshot(turned), tvxtest::Snapshot(rotated))
                 << kFormatNames[format] << " " << c.degrees;
         }
@@ -330,18 +330,18 @@ TEST(RotateKernels, FortyFiveAndFourHundredFiveAgreeFortySixIsAQuarterTurnLess44
     for (std::int32_t mode : {0, 1}) {
         auto source = MakePage(tvx::kPalette8, 23, 17, 13, 12);
         Page a, b;
-        ASSERT_EQ(tvx::kOk, tvx::RotateKernels[tvx::RotateIndex(tvx::kPalette8, mode)](*source, a, 45.0, kGrey, &GoOn,
-                                                                                      nullptr));
-        ASSERT_EQ(tvx::kOk, tvx::RotateKernels[tvx::RotateIndex(tvx::kPalette8, mode)](*source, b, 405.0, kGrey, &GoOn,
-                                                                                      nullptr));
+        ASSERT_EQ(tvx::kOk, tvx::RotateKernels[tvx::RotateIndex(tvx::kPalette8, mode)](*source, a, {45.0, kGrey}, &GoOn,
+                                                                                       nullptr));
+        ASSERT_EQ(tvx::kOk, tvx::RotateKernels[tvx::RotateIndex(tvx::kPalette8, mode)](*source, b, {405.0, kGrey},
+                                                                                       &GoOn, nullptr));
         EXPECT_EQ(tvxtest::Snapshot(a), tvxtest::Snapshot(b));
         // 46 = a quarter turn of the source, then -44 (computed as 46 - 90).
         Page turned, rest, direct;
         ASSERT_EQ(tvx::kOk, tvx::QuarterTurnKernels[tvx::QuarterTurnIndex(tvx::kPalette8, tvx::kTurnAnticlockwise)](*source, turned, &GoOn, nullptr));
-        ASSERT_EQ(tvx::kOk, tvx::RotateKernels[tvx::RotateIndex(tvx::kPalette8, mode)](turned, rest, 46.0 - 90.0,
-                                                                                      kGrey, &GoOn, nullptr));
-        ASSERT_EQ(tvx::kOk, tvx::RotateKernels[tvx::RotateIndex(tvx::kPalette8, mode)](*source, direct, 46.0, kGrey,
-                                                                                      &GoOn, nullptr));
+        ASSERT_EQ(tvx::kOk, tvx::RotateKernels[tvx::RotateIndex(tvx::kPalette8, mode)](
+                                turned, rest, {46.0 - 90.0, kGrey}, &GoOn, nullptr));
+        ASSERT_EQ(tvx::kOk, tvx::RotateKernels[tvx::RotateIndex(tvx::kPalette8, mode)](*source, direct, {46.0, kGrey},
+                                                                                       &GoOn, nullptr));
         EXPECT_TRUE(rotmodel::SamePicture(rotmodel::Of(rest), rotmodel::Of(direct))) << "mode " << mode;
     }
 }
@@ -363,7 +363,7 @@ TEST(RotateKernels, ResultFormats) {
     for (const Case& c : cases) {
         auto source = MakePage(c.format, 20, 20, 14, 16);
         Page result;
-        ASSERT_EQ(tvx::kOk, tvx::RotateKernels[tvx::RotateIndex(c.format, c.mode)](*source, result, c.degrees, kGrey,
+        ASSERT_EQ(tvx::kOk, tvx::RotateKernels[tvx::RotateIndex(c.format, c.mode)](*source, result, {c.degrees, kGrey},
                                                                                    &GoOn, nullptr));
         EXPECT_EQ(c.result, result.format) << kFormatNames[c.format] << " mode " << c.mode << " " << c.degrees;
     }
@@ -380,19 +380,19 @@ TEST(RotationKernels, CancellationAtEveryProgressCall) {
     const Kernel kernels[] = {
         {"rotate whole", tvx::kMono1,
          [](const Page& s, Page& d, tvx::ProgressFunction p, void* c) {
-             return tvx::RotateKernels[tvx::RotateIndex(tvx::kMono1, 0)](s, d, 100.0, kColoured, p, c);
+             return tvx::RotateKernels[tvx::RotateIndex(tvx::kMono1, 0)](s, d, {100.0, kColoured}, p, c);
          }},
         {"rotate smooth", tvx::kPalette8,
          [](const Page& s, Page& d, tvx::ProgressFunction p, void* c) {
-             return tvx::RotateKernels[tvx::RotateIndex(tvx::kPalette8, 1)](s, d, -100.0, kColoured, p, c);
+             return tvx::RotateKernels[tvx::RotateIndex(tvx::kPalette8, 1)](s, d, {-100.0, kColoured}, p, c);
          }},
         {"shear vertical smooth", tvx::kGray8,
          [](const Page& s, Page& d, tvx::ProgressFunction p, void* c) {
-             return tvx::VerticalShearKernels[tvx::ShearIndex(tvx::kGray8, 1)](s, d, 0.4, kColoured, p, c);
+             return tvx::VerticalShearKernels[tvx::ShearIndex(tvx::kGray8, 1)](s, d, {0.4, kColoured}, p, c);
          }},
         {"shear horizontal whole", tvx::kGray8,
          [](const Page& s, Page& d, tvx::ProgressFunction p, void* c) {
-             return tvx::HorizontalShearKernels[tvx::ShearIndex(tvx::kGray8, 0)](s, d, -0.4, kColoured, p, c);
+             return tvx::HorizontalShearKernels[tvx::ShearIndex(tvx::kGray8, 0)](s, d, {-0.4, kColoured}, p, c);
          }},
     };
     for (const Kernel& k : kernels) {
@@ -428,11 +428,10 @@ TEST(RotationKernels, AllocationFailuresLeaveTheDestinationEmpty) {
             for (int allowed = 0; allowed < 60 && !succeeded; ++allowed) {
                 Page result;
                 tvx::MemFailAfter(allowed);
-                const tvx::ResultCode r =
-                    rotate ? tvx::RotateKernels[tvx::RotateIndex(tvx::kPalette8, mode)](*source, result, 33.0,
-                                                                                        kColoured, &GoOn, nullptr)
-                           : tvx::VerticalShearKernels[tvx::ShearIndex(tvx::kPalette8, mode)](*source, result, 0.7,
-                                                                                              kColoured, &GoOn, nullptr);
+                const tvx::ResultCode r = rotate ? tvx::RotateKernels[tvx::RotateIndex(tvx::kPalette8, mode)](
+                                                       *source, result, {33.0, kColoured}, &GoOn, nullptr)
+                                                 : tvx::VerticalShearKernels[tvx::ShearIndex(tvx::kPalette8, mode)](
+                                                       *source, result, {0.7, kColoured}, &GoOn, nullptr);
                 tvx::MemFailAfter(-1);
                 if (r == tvx::kOk) {
                     succeeded = true;

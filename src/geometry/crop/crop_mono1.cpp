@@ -13,25 +13,39 @@ namespace tvx {
 
 namespace {
 
-// Mono1 row: output pixel j = source pixel s + j of run S (the source bytes
-// from byte x / 8 on), w pixels in B bytes; the bits beyond w come out 0.
-// Source byte B is read only when the pixels reach into it.
-void CropRowMono1(const std::uint8_t* S, std::uint8_t* out, int shift, std::int32_t width) {
+// Mono1 rows: output pixel j of row i = source pixel x + j of row y + i,
+// w pixels in B bytes per row; the bits beyond w come out 0. Each output
+// row is source run S (the source bytes from byte x / 8 on) shifted left by
+// s = x % 8; source byte B of the run is read only when the pixels reach
+// into it. What depends only on the rectangle is worked out once.
+void CropRowsMono1(const Page& source, Page& destination, std::int32_t x, std::int32_t y, std::int32_t width,
+                   std::int32_t height) {
     const std::int32_t bytes = (width + 7) / 8;
     const std::uint8_t lastMask = static_cast<std::uint8_t>(0xFF << ((8 - width % 8) % 8));
+    const int shift = x % 8;
     if (shift == 0) {
-        std::memcpy(out, S, static_cast<std::size_t>(bytes));
-    } else {
-        const sse2::ByteJoin join(shift);
+        for (std::int32_t i = 0; i < height; ++i) {
+            std::uint8_t* out = destination.Row(i);
+            std::memcpy(out, source.Row(y + i) + x / 8, static_cast<std::size_t>(bytes));
+            out[bytes - 1] &= lastMask;
+        }
+        return;
+    }
+    const bool reachesNext = (shift + width + 7) / 8 > bytes;
+    // Output bytes k..k+15 need source bytes k..k+16, all below B - 1:
+    // blocks at k = 0, 16, ... while k + 17 < B.
+    const std::int32_t blockEnd = bytes > 17 ? (bytes - 2) / 16 * 16 : 0;
+    const sse2::ByteJoin join(shift);
+    for (std::int32_t i = 0; i < height; ++i) {
+        const std::uint8_t* S = source.Row(y + i) + x / 8;
+        std::uint8_t* out = destination.Row(i);
         std::int32_t k = 0;
-        // Output bytes k..k+15 need source bytes k..k+16, all below B - 1.
-        for (; k + 17 < bytes; k += 16) sse2::Store(out + k, join(sse2::Load(S + k), sse2::Load(S + k + 1)));
+        for (; k < blockEnd; k += 16) sse2::Store(out + k, join(sse2::Load(S + k), sse2::Load(S + k + 1)));
         for (; k < bytes - 1; ++k) out[k] = static_cast<std::uint8_t>((S[k] << shift) | (S[k + 1] >> (8 - shift)));
         std::uint8_t last = static_cast<std::uint8_t>(S[bytes - 1] << shift);
-        if ((shift + width + 7) / 8 > bytes) last = static_cast<std::uint8_t>(last | (S[bytes] >> (8 - shift)));
-        out[bytes - 1] = last;
+        if (reachesNext) last = static_cast<std::uint8_t>(last | (S[bytes] >> (8 - shift)));
+        out[bytes - 1] = static_cast<std::uint8_t>(last & lastMask);
     }
-    out[bytes - 1] &= lastMask;
 }
 
 }  // namespace
@@ -50,9 +64,7 @@ ResultCode CropMono1(const Page& source, Page& destination, const PageRect& area
         steps.Finish(false);
         return result;
     }
-    const int shift = area.x % 8;
-    for (std::int32_t i = 0; i < area.height; ++i)
-        CropRowMono1(source.Row(area.y + i) + area.x / 8, destination.Row(i), shift, area.width);
+    CropRowsMono1(source, destination, area.x, area.y, area.width, area.height);
     if (!steps.Advance(1)) {
         steps.Finish(false);
         ClearPage(destination);

@@ -19,7 +19,7 @@ ResultCode ImageLibrary::Filter_Deskew(ImageHandle handle, std::int32_t pageInde
             ResultCode result = MeasurePageSkew(page, visit.progress, visit.context, degrees);
             // A level page is left as it is (a rotation by 0 would copy it).
             if (result != kOk || degrees == 0.0) return result;
-            result = RotateKernels[RotateIndex(page.format, kSmooth)](page, *scratch, -degrees, colour,
+            result = RotateKernels[RotateIndex(page.format, kSmooth)](page, *scratch, {-degrees, colour},
                                                                       visit.progress, visit.context);
             if (result == kOk) SwapPages(page, *scratch);
             return result;

@@ -15,8 +15,8 @@ ResultCode ImageLibrary::FreeRotate(ImageHandle handle, std::int32_t pageIndex, 
     return RunPageOperation(
         *this, PageCall{handle, pageIndex}, walk, [&] { return scratch.Create(); },
         [&](Page& page, PageVisit& visit) {
-            const ResultCode rotated = RotateKernels[RotateIndex(page.format, mode)](page, *scratch, degrees, colour,
-                                                                                    visit.progress, visit.context);
+            const ResultCode rotated = RotateKernels[RotateIndex(page.format, mode)](page, *scratch, {degrees, colour},
+                                                                                     visit.progress, visit.context);
             if (rotated == kOk) SwapPages(page, *scratch);
             return rotated;
         });

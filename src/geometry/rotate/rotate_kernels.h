@@ -28,12 +28,18 @@ namespace tvx {
 constexpr std::int32_t kWholePixels = 0;
 constexpr std::int32_t kSmooth = 1;
 
-// (source, destination, factor, background, progress, context): shears the
-// source into the destination; the source is not changed. The factor is the
-// shift per row (horizontal) or column (vertical), tan of the shear angle,
-// within -1 .. 1. A failed or cancelled kernel leaves the destination empty.
-using ShearKernelTable =
-    KernelTable<ResultCode(const Page&, Page&, double, TableColour, ProgressFunction, void*), 8>;
+// What a shear kernel does: `factor` is the shift per row (horizontal) or
+// column (vertical), tan of the shear angle, within -1 .. 1; `background`
+// fills what the picture does not cover.
+struct ShearArguments {
+    double factor;
+    TableColour background;
+};
+
+// (source, destination, arguments, progress, context): shears the source
+// into the destination; the source is not changed. A failed or cancelled
+// kernel leaves the destination empty.
+using ShearKernelTable = KernelTable<ResultCode(const Page&, Page&, const ShearArguments&, ProgressFunction, void*), 8>;
 // Vertical shears move columns down (the height grows), horizontal shears
 // move rows right (the width grows).
 extern ShearKernelTable VerticalShearKernels;
@@ -43,12 +49,18 @@ constexpr std::size_t ShearIndex(std::int32_t format, std::int32_t mode) {
     return static_cast<std::size_t>(format * 2 + mode);
 }
 
-// (source, destination, degrees anticlockwise, background, progress,
-// context): rotates the source into the destination at the size of the
-// rotated picture's bounding box. A failed or cancelled kernel leaves the
-// destination empty.
+// What a rotation kernel does: `degrees` anticlockwise; `background` fills
+// what the picture does not cover.
+struct RotateArguments {
+    double degrees;
+    TableColour background;
+};
+
+// (source, destination, arguments, progress, context): rotates the source
+// into the destination at the size of the rotated picture's bounding box. A
+// failed or cancelled kernel leaves the destination empty.
 using RotateKernelTable =
-    KernelTable<ResultCode(const Page&, Page&, double, TableColour, ProgressFunction, void*), 8>;
+    KernelTable<ResultCode(const Page&, Page&, const RotateArguments&, ProgressFunction, void*), 8>;
 extern RotateKernelTable RotateKernels;
 
 constexpr std::size_t RotateIndex(std::int32_t format, std::int32_t mode) {
@@ -58,27 +70,27 @@ constexpr std::size_t RotateIndex(std::int32_t format, std::int32_t mode) {
 void FillRotateKernels();
 
 // The kernels behind the tables.
-ResultCode ShearHorizontal8(const Page& source, Page& destination, double factor, TableColour background,
+ResultCode ShearHorizontal8(const Page& source, Page& destination, const ShearArguments& arguments,
                             ProgressFunction progress, void* context);
-ResultCode ShearVertical8(const Page& source, Page& destination, double factor, TableColour background,
+ResultCode ShearVertical8(const Page& source, Page& destination, const ShearArguments& arguments,
                           ProgressFunction progress, void* context);
-ResultCode ShearHorizontalRgb24(const Page& source, Page& destination, double factor, TableColour background,
+ResultCode ShearHorizontalRgb24(const Page& source, Page& destination, const ShearArguments& arguments,
                                 ProgressFunction progress, void* context);
-ResultCode ShearVerticalRgb24(const Page& source, Page& destination, double factor, TableColour background,
+ResultCode ShearVerticalRgb24(const Page& source, Page& destination, const ShearArguments& arguments,
                               ProgressFunction progress, void* context);
-ResultCode ShearHorizontalMono1(const Page& source, Page& destination, double factor, TableColour background,
+ResultCode ShearHorizontalMono1(const Page& source, Page& destination, const ShearArguments& arguments,
                                 ProgressFunction progress, void* context);
-ResultCode ShearVerticalMono1(const Page& source, Page& destination, double factor, TableColour background,
+ResultCode ShearVerticalMono1(const Page& source, Page& destination, const ShearArguments& arguments,
                               ProgressFunction progress, void* context);
-ResultCode ShearHorizontalSmooth(const Page& source, Page& destination, double factor, TableColour background,
+ResultCode ShearHorizontalSmooth(const Page& source, Page& destination, const ShearArguments& arguments,
                                  ProgressFunction progress, void* context);
-ResultCode ShearVerticalSmooth(const Page& source, Page& destination, double factor, TableColour background,
+ResultCode ShearVerticalSmooth(const Page& source, Page& destination, const ShearArguments& arguments,
                                ProgressFunction progress, void* context);
-ResultCode RotateWholePixels(const Page& source, Page& destination, double degrees, TableColour background,
+ResultCode RotateWholePixels(const Page& source, Page& destination, const RotateArguments& arguments,
                              ProgressFunction progress, void* context);
-ResultCode RotateWholePixelsMono1(const Page& source, Page& destination, double degrees, TableColour background,
+ResultCode RotateWholePixelsMono1(const Page& source, Page& destination, const RotateArguments& arguments,
                                   ProgressFunction progress, void* context);
-ResultCode RotateSmooth(const Page& source, Page& destination, double degrees, TableColour background,
+ResultCode RotateSmooth(const Page& source, Page& destination, const RotateArguments& arguments,
                         ProgressFunction progress, void* context);
 
 }  // namespace tvx

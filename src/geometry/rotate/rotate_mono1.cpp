@@ -6,11 +6,11 @@
 
 namespace tvx {
 
-ResultCode RotateWholePixelsMono1(const Page& source, Page& destination, double degrees, TableColour background,
+ResultCode RotateWholePixelsMono1(const Page& source, Page& destination, const RotateArguments& arguments,
                                   ProgressFunction progress, void* context) {
     return ThroughFormat(source, destination, kPalette8, progress, context,
                          [&](const Page& converted, ProgressFunction p, void* c) {
-                             return RotateWholePixels(converted, destination, degrees, background, p, c);
+                             return RotateWholePixels(converted, destination, arguments, p, c);
                          });
 }
 

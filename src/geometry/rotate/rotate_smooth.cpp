@@ -7,9 +7,9 @@
 
 namespace tvx {
 
-ResultCode RotateSmooth(const Page& source, Page& destination, double degrees, TableColour background,
+ResultCode RotateSmooth(const Page& source, Page& destination, const RotateArguments& arguments,
                         ProgressFunction progress, void* context) {
-    return RotateOnCanvas(source, destination, degrees, background, true, progress, context);
+    return RotateOnCanvas(source, destination, arguments.degrees, arguments.background, true, progress, context);
 }
 
 }  // namespace tvx

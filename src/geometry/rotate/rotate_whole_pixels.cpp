@@ -6,9 +6,9 @@
 
 namespace tvx {
 
-ResultCode RotateWholePixels(const Page& source, Page& destination, double degrees, TableColour background,
+ResultCode RotateWholePixels(const Page& source, Page& destination, const RotateArguments& arguments,
                              ProgressFunction progress, void* context) {
-    return RotateOnCanvas(source, destination, degrees, background, false, progress, context);
+    return RotateOnCanvas(source, destination, arguments.degrees, arguments.background, false, progress, context);
 }
 
 }  // namespace tvx

@@ -20,7 +20,7 @@ ResultCode ImageLibrary::Shear(ImageHandle handle, std::int32_t pageIndex, std::
         *this, PageCall{handle, pageIndex}, walk, [&] { return scratch.Create(); },
         [&](Page& page, PageVisit& visit) {
             const ResultCode sheared =
-                table[ShearIndex(page.format, mode)](page, *scratch, factor, colour, visit.progress, visit.context);
+                table[ShearIndex(page.format, mode)](page, *scratch, {factor, colour}, visit.progress, visit.context);
             if (sheared == kOk) SwapPages(page, *scratch);
             return sheared;
         });

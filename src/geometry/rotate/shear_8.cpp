@@ -37,11 +37,11 @@ ResultCode Shear8(const Page& source, Page& destination, double factor, TableCol
                   ProgressFunction progress, void* context) {
     const Background8 background = ResolveBackground(source, colour);
     if (background.throughRgb24) {
-        return ThroughFormat(source, destination, kRgb24, progress, context,
-                             [&](const Page& converted, ProgressFunction p, void* c) {
-                                 return horizontal ? ShearHorizontalRgb24(converted, destination, factor, colour, p, c)
-                                                   : ShearVerticalRgb24(converted, destination, factor, colour, p, c);
-                             });
+        return ThroughFormat(
+            source, destination, kRgb24, progress, context, [&](const Page& converted, ProgressFunction p, void* c) {
+                return horizontal ? ShearHorizontalRgb24(converted, destination, {factor, colour}, p, c)
+                                  : ShearVerticalRgb24(converted, destination, {factor, colour}, p, c);
+            });
     }
     const ShearSpan span = ShearExtent(factor, horizontal ? source.Height() : source.Width());
     std::int32_t width = 0, height = 0;
@@ -74,14 +74,14 @@ ResultCode Shear8(const Page& source, Page& destination, double factor, TableCol
 
 }  // namespace
 
-ResultCode ShearHorizontal8(const Page& source, Page& destination, double factor, TableColour background,
+ResultCode ShearHorizontal8(const Page& source, Page& destination, const ShearArguments& arguments,
                             ProgressFunction progress, void* context) {
-    return Shear8(source, destination, factor, background, true, progress, context);
+    return Shear8(source, destination, arguments.factor, arguments.background, true, progress, context);
 }
 
-ResultCode ShearVertical8(const Page& source, Page& destination, double factor, TableColour background,
+ResultCode ShearVertical8(const Page& source, Page& destination, const ShearArguments& arguments,
                           ProgressFunction progress, void* context) {
-    return Shear8(source, destination, factor, background, false, progress, context);
+    return Shear8(source, destination, arguments.factor, arguments.background, false, progress, context);
 }
 
 }  // namespace tvx

@@ -6,19 +6,19 @@
 
 namespace tvx {
 
-ResultCode ShearHorizontalMono1(const Page& source, Page& destination, double factor, TableColour background,
+ResultCode ShearHorizontalMono1(const Page& source, Page& destination, const ShearArguments& arguments,
                                 ProgressFunction progress, void* context) {
     return ThroughFormat(source, destination, kPalette8, progress, context,
                          [&](const Page& converted, ProgressFunction p, void* c) {
-                             return ShearHorizontal8(converted, destination, factor, background, p, c);
+                             return ShearHorizontal8(converted, destination, arguments, p, c);
                          });
 }
 
-ResultCode ShearVerticalMono1(const Page& source, Page& destination, double factor, TableColour background,
+ResultCode ShearVerticalMono1(const Page& source, Page& destination, const ShearArguments& arguments,
                               ProgressFunction progress, void* context) {
     return ThroughFormat(source, destination, kPalette8, progress, context,
                          [&](const Page& converted, ProgressFunction p, void* c) {
-                             return ShearVertical8(converted, destination, factor, background, p, c);
+                             return ShearVertical8(converted, destination, arguments, p, c);
                          });
 }
 

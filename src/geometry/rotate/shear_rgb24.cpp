@@ -33,14 +33,14 @@ ResultCode ShearRgb24(const Page& source, Page& destination, double factor, Tabl
 
 }  // namespace
 
-ResultCode ShearHorizontalRgb24(const Page& source, Page& destination, double factor, TableColour background,
+ResultCode ShearHorizontalRgb24(const Page& source, Page& destination, const ShearArguments& arguments,
                                 ProgressFunction progress, void* context) {
-    return ShearRgb24(source, destination, factor, background, true, progress, context);
+    return ShearRgb24(source, destination, arguments.factor, arguments.background, true, progress, context);
 }
 
-ResultCode ShearVerticalRgb24(const Page& source, Page& destination, double factor, TableColour background,
+ResultCode ShearVerticalRgb24(const Page& source, Page& destination, const ShearArguments& arguments,
                               ProgressFunction progress, void* context) {
-    return ShearRgb24(source, destination, factor, background, false, progress, context);
+    return ShearRgb24(source, destination, arguments.factor, arguments.background, false, progress, context);
 }
 
 }  // namespace tvx

@@ -48,14 +48,14 @@ ResultCode ShearSmooth(const Page& source, Page& destination, double factor, Tab
 
 }  // namespace
 
-ResultCode ShearHorizontalSmooth(const Page& source, Page& destination, double factor, TableColour background,
+ResultCode ShearHorizontalSmooth(const Page& source, Page& destination, const ShearArguments& arguments,
                                  ProgressFunction progress, void* context) {
-    return ShearSmooth(source, destination, factor, background, true, progress, context);
+    return ShearSmooth(source, destination, arguments.factor, arguments.background, true, progress, context);
 }
 
-ResultCode ShearVerticalSmooth(const Page& source, Page& destination, double factor, TableColour background,
+ResultCode ShearVerticalSmooth(const Page& source, Page& destination, const ShearArguments& arguments,
                                ProgressFunction progress, void* context) {
-    return ShearSmooth(source, destination, factor, background, false, progress, context);
+    return ShearSmooth(source, destination, arguments.factor, arguments.background, false, progress, context);
 }
 
 }  // namespace tvx

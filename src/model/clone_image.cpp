@@ -1,27 +1,9 @@
-// Creating, cloning and removing images.
+// TVX_CloneImage: a new image with copies of every page of an image.
 #include "frame/image_library.h"
 #include "model/image.h"
 #include "model/page_operation.h"
 
 namespace tvx {
-
-ResultCode ImageLibrary::CreateEmptyImage() {
-    auto* image = new Image();
-    if (!image) return OutOfMemory;
-    return AddImage(image);
-}
-
-ResultCode ImageLibrary::RemoveImage(ImageHandle handle) {
-    SyncScope sync(*this);
-    if (sync.Refused()) return Busy;
-    std::int32_t index = FindImage(handle);
-    if (index < 0) return InvalidArgument;
-    Image* image = ImageAt(index);
-    images.RemoveAt(index);
-    sync.Leave();
-    delete image;
-    return kOk;
-}
 
 ResultCode ImageLibrary::CloneImage(ImageHandle handle) {
     Image* source = nullptr;
