@@ -361,6 +361,22 @@ TEST(FillKernels, EveryPathMatchesThePlainModelOnRandomPages) {
     EXPECT_GT(compactions, 100);
 }
 
+// Fills of more than 8 MiB are streamed past the caches in 48-byte blocks
+// from each row's first 16-byte boundary: rows of every alignment and
+// colour phase, the bytes around the rectangle untouched.
+TEST(FillKernels, LargeRgb24FillsAreStreamedExactly) {
+    Lcg rng(24);
+    Page page;
+    tvxtest::Shape(page, tvx::kRgb24, 1501, 1900);  // stride 4504: rows start at every 8-byte phase
+    tvxtest::FillRandom(page, rng);
+    for (const PageRect& r : {PageRect{1, 1, 1499, 1898}, PageRect{6, 0, 1494, 1900}}) {
+        Model want = ModelOf(page);
+        PaintRect(want, r, 0x123456u);
+        ASSERT_EQ(tvx::kOk, RunFill(page, r, TableColour(0x123456u)));
+        ExpectMatches(want, page, "x " + std::to_string(r.x));
+    }
+}
+
 // Runs of every start within a word and every width up to two words and a
 // bit, with both indices, on rows whose other pixels keep both colours.
 TEST(FillKernels, Mono1RunsAtEveryBitPositionAndWidth) {

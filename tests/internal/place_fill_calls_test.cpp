@@ -231,6 +231,23 @@ TEST(PlaceKernels, RowFillBytesAreNotTouched) {
     for (std::int32_t y = 0; y < 6; ++y) EXPECT_EQ(fill[static_cast<std::size_t>(y)], destination->Row(y)[15]) << y;
 }
 
+// Copies of more than 8 MiB are streamed past the caches: rows of every
+// alignment, and the tile's further rows read from its first ones.
+TEST(PlaceKernels, LargeCopiesAreStreamedExactly) {
+    Lcg rng(8);
+    auto destination = RandomPage(tvx::kRgb24, 1501, 1900, rng);  // stride 4504
+    auto source = RandomPage(tvx::kRgb24, 1500, 1899, rng);
+    auto tile = RandomPage(tvx::kRgb24, 97, 61, rng);
+    Picture want = PictureOf(*destination);
+    PlaceModel(want, PictureOf(*source), 1, 0, 1500, 1900, 0, 0);
+    ASSERT_EQ(tvx::kOk, tvx::PlaceRgb24(*destination, *source, tvx::PlaceArguments{{1, 0, 1500, 1899}, 0, 0},
+                                        &tvxtest::NoProgress, nullptr));
+    EXPECT_TRUE(want == PictureOf(*destination)) << "place";
+    TileModel(want, PictureOf(*tile), 3, 2);
+    ASSERT_EQ(tvx::kOk, tvx::TileRgb24(*destination, *tile, 3, 2, &tvxtest::NoProgress, nullptr));
+    EXPECT_TRUE(want == PictureOf(*destination)) << "tile";
+}
+
 // ---- Refused pages -------------------------------------------------------
 
 TEST(PlaceCalls, PagesInUseOrWithoutPixelsAreRefusedBeforeAnythingChanges) {

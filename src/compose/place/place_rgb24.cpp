@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "compose/place/place_kernels.h"
+#include "compose/place/streamed_copy.h"
 
 namespace tvx {
 
@@ -16,16 +17,23 @@ ResultCode PlaceRgb24(Page& destination, const Page& source, const PlaceArgument
     // a move.
     const bool samePage = &source == &destination;
     const bool upwards = samePage && place.sourceY < r.y;
+    const bool streaming = !samePage && static_cast<std::uint64_t>(bytes) * rows >= kStreamingBytes;
     for (std::uint32_t i = 0; i < rows; ++i) {
         const auto j = static_cast<std::int32_t>(upwards ? rows - 1 - i : i);
         std::uint8_t* target = destination.Row(r.y + j) + to;
         const std::uint8_t* row = source.Row(place.sourceY + j) + from;
         if (samePage)
             std::memmove(target, row, bytes);
+        else if (streaming)
+            StreamCopy(target, row, bytes);
         else
             std::memcpy(target, row, bytes);
-        if (!progress(2, i + 1, context)) return Cancelled;
+        if (!progress(2, i + 1, context)) {
+            if (streaming) EndStreaming();
+            return Cancelled;
+        }
     }
+    if (streaming) EndStreaming();
     progress(3, rows, context);
     return kOk;
 }

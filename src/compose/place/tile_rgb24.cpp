@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "compose/place/place_kernels.h"
+#include "compose/place/streamed_copy.h"
 
 namespace tvx {
 
@@ -13,12 +14,18 @@ ResultCode TileRgb24(Page& destination, const Page& source, std::int32_t x, std:
     const std::size_t start = static_cast<std::size_t>(x) * 3;
     const std::size_t length = static_cast<std::size_t>(destination.Width() - x) * 3;
     const std::size_t piece = static_cast<std::size_t>(source.Width()) * 3;
+    const bool streaming = static_cast<std::uint64_t>(length) * rows >= kStreamingBytes;
     for (std::uint32_t j = 0; j < rows; ++j) {
         std::uint8_t* to = destination.Row(y + static_cast<std::int32_t>(j)) + start;
         if (j >= static_cast<std::uint32_t>(tileHeight)) {
-            // The row of the same source row one tile higher is done already.
-            std::memcpy(to, to - static_cast<std::size_t>(tileHeight) * static_cast<std::uint32_t>(destination.stride),
-                        length);
+            // The rows of the first tile are done already; kept in the
+            // caches, they are the copies of every further row.
+            const std::uint8_t* from =
+                destination.Row(y + static_cast<std::int32_t>(j % static_cast<std::uint32_t>(tileHeight))) + start;
+            if (streaming)
+                StreamCopy(to, from, length);
+            else
+                std::memcpy(to, from, length);
         } else {
             // One copy of the source row, then the copies made so far doubled
             // until the row is full, the last one cut at the edge.
@@ -30,8 +37,12 @@ ResultCode TileRgb24(Page& destination, const Page& source, std::int32_t x, std:
                 filled += chunk;
             }
         }
-        if (!progress(2, j + 1, context)) return Cancelled;
+        if (!progress(2, j + 1, context)) {
+            if (streaming) EndStreaming();
+            return Cancelled;
+        }
     }
+    if (streaming) EndStreaming();
     progress(3, rows, context);
     return kOk;
 }
