@@ -15,6 +15,8 @@
 //   page through TVX_Place's method, which reads it through a 24-bit copy.
 // - tile: a 97 x 61 tile repeated over the whole page; peer cv::repeat into
 //   a picture of whole tiles (62 x 66 of them, 6014 x 4026 pixels).
+// The library writes areas over 8 MiB with streaming stores, past the
+// caches; the memset and memcpy baselines are the C library's, row by row.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

@@ -26,7 +26,8 @@ void FillFillKernels();
 
 // The kernels (fill_<format>.cpp), each painting in place in the page's own
 // format while it can hold the colour:
-// - Rgb24 writes the colour into every pixel of the rectangle.
+// - Rgb24 writes the colour into every pixel of the rectangle (areas over
+//   8 MiB with streaming stores, compose/streamed_copy.h).
 // - Gray8 writes a grey colour's level; any other colour makes the page
 //   Rgb24 first.
 // - Palette8 and Mono1 filled whole keep the colour as their one colour-table

@@ -4,18 +4,14 @@
 #include <cstring>
 
 #include "compose/fill/fill_kernels.h"
+#include "compose/streamed_copy.h"
 
 namespace tvx {
 
 namespace {
 
-// Fills larger than this go past the caches with streaming stores, which
-// write memory without reading it first; smaller ones stay in the caches for
-// what comes next.
-constexpr std::uint64_t kStreamingBytes = 8u << 20;
-
 // One row from the prepared pattern (the colour repeated from its first
-// byte, at least `bytes` + 48 long): the bytes up to a 16-byte boundary
+// byte, `bytes` + 64 long): the bytes up to a 16-byte boundary
 // copied, then 48-byte blocks (16 pixels) streamed, then the rest copied.
 void StreamRow(std::uint8_t* to, const std::uint8_t* pattern, std::size_t bytes) {
     std::size_t done = (16 - (reinterpret_cast<std::uintptr_t>(to) & 15)) & 15;
@@ -39,12 +35,13 @@ ResultCode FillRgb24(Page& page, const FillArguments& fill, ProgressFunction pro
     const PageRect& r = fill.area;
     if (!progress(1, static_cast<std::uint32_t>(r.height), context)) return Cancelled;
     const std::size_t rowBytes = static_cast<std::size_t>(r.width) * 3;
-    // Room for a streamed row's last block to be read whole.
-    auto* pattern = static_cast<std::uint8_t*>(MemAlloc(rowBytes + 64));
+    // Room for the blocks of a streamed row to be read from any of the
+    // first 16 bytes.
+    const std::size_t patternBytes = rowBytes + 64;
+    auto* pattern = static_cast<std::uint8_t*>(MemAlloc(patternBytes));
     if (!pattern) return OutOfMemory;
     const std::uint8_t c[3] = {fill.colour.Blue(), fill.colour.Green(), fill.colour.Red()};
     // Build the row by doubling: a few block copies instead of a loop per pixel.
-    const std::size_t patternBytes = rowBytes + 48;
     std::size_t filled = 3;
     std::memcpy(pattern, c, filled);
     while (filled < patternBytes) {
@@ -64,7 +61,7 @@ ResultCode FillRgb24(Page& page, const FillArguments& fill, ProgressFunction pro
             std::memcpy(to, pattern, rowBytes);
         if (reportRows) progress(2, static_cast<std::uint32_t>(row + 1), context);
     }
-    if (streaming) _mm_sfence();
+    if (streaming) EndStreaming();
     progress(2, static_cast<std::uint32_t>(r.height), context);
     MemFree(pattern);
     return kOk;

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "compose/place/place_kernels.h"
-#include "compose/place/streamed_copy.h"
+#include "compose/streamed_copy.h"
 
 namespace tvx {
 

@@ -1,6 +1,6 @@
-// Copies that go past the caches: streaming stores write memory without
-// reading it first, which pays for copies much larger than the caches and
-// leaves the caches to what is read again. End a run of them with
+// Writes that go past the caches: streaming stores write memory without
+// reading it first, which pays for fills and copies much larger than the
+// caches and leaves the caches to what is read again. End a run of them with
 // EndStreaming() before the pixels are read.
 #pragma once
 
@@ -12,7 +12,8 @@
 
 namespace tvx {
 
-// Areas at least this large are copied with streaming stores.
+// Areas at least this large are written with streaming stores; smaller
+// ones stay in the caches for what comes next.
 constexpr std::uint64_t kStreamingBytes = 8u << 20;
 
 // The bytes up to the first 16-byte boundary of the target copied, then
