@@ -596,6 +596,83 @@ TVX_API TVX_RESULT TVX_CALL TVX_GetSrcFormat(TVX_IMAGE image, int32_t page, int3
 TVX_API TVX_RESULT TVX_CALL TVX_GetInterlaced(TVX_IMAGE image, int32_t page, int32_t* value);
 
 /* ---- Raw page transfer ------------------------------------------------- */
+/* Data formats of TVX_InsertPageFromMemory. */
+#define TVX_RAW_1BIT       1 /* 1 bit per pixel, colour table of at most 2 entries */
+#define TVX_RAW_4BIT       2 /* 4 bits, at most 256 entries */
+#define TVX_RAW_8BIT       3 /* 8 bits, at most 256 entries */
+#define TVX_RAW_16BIT      4 /* 5-5-5, or three masks */
+#define TVX_RAW_24BIT      5 /* blue, green, red */
+#define TVX_RAW_32BIT      6 /* blue, green, red, unused; or three masks */
+#define TVX_RAW_RLE4       7 /* 4 bits, DIB run-length stream */
+#define TVX_RAW_RLE8       8 /* 8 bits, DIB run-length stream */
+
+/* TVX_InsertPageFromMemory: decodes pixel data laid out like the rows of a
+ * device-independent bitmap into a new page and inserts it into the image.
+ * Arguments: image; position, 0 to the page count (a negative position
+ *   appends); width and height in pixels, 0 or more; dataFormat, one of the
+ *   TVX_RAW_ codes; colourCount and colourTable: for codes 1, 2, 3, 7 and 8
+ *   the colour table, colourCount entries (at most 256, at most 2 for code
+ *   1) of 4 bytes blue, green, red, reserved, copied as they are; for codes
+ *   4 and 6 a colourCount other than 0 means that colourTable points to
+ *   three 32-bit masks, red, green and blue, each channel widened to 8 bits
+ *   as round(value x 255 / largest value); without masks 16-bit pixels are
+ *   5-5-5 and the fourth byte of 32-bit pixels is ignored; other codes do
+ *   not read colourTable. bits and stride: the picture's top row and the
+ *   byte distance from one row to the next, negative for bottom-up data
+ *   passed from its last stored row; every row must be readable. For codes
+ *   7 and 8, bits is the start of a run-length stream, stride is not used,
+ *   and the stream's first row becomes the top row: the stream must end
+ *   with its end-of-bitmap escape (0, 1) unless it fills the page; runs,
+ *   absolute runs and deltas that go past a row's end are cut there, rows
+ *   past the last are never written, pixels the stream skips stay index 0.
+ * Pages: adds one page.
+ * Progress: none.
+ * Colours: colour table entries and pixels in memory order (blue, green,
+ *   red), not Windows colour values.
+ * Format after: 1-bit (code 1), 8-bit palette with colourCount colours in
+ *   use (codes 2, 3, 7, 8; never grey), 24-bit (codes 4, 5, 6).
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (not an image, position past
+ *   the page count, a data format outside 1 to 8, a negative width or
+ *   height, more than 256 colours for an indexed code or more than 2 for
+ *   code 1, a null colour table with a colour count, null masks for codes 4
+ *   and 6 with a colour count, null bits for a picture of at least one
+ *   pixel, rows that would run past either end of the address space);
+ *   TVX_OUT_OF_MEMORY (the page's rows would not fit in 2 GiB, or memory
+ *   ran out); TVX_FAILED_GENERIC (width 0). No page is added on a failure. */
+TVX_API TVX_RESULT TVX_CALL TVX_InsertPageFromMemory(TVX_IMAGE image, int32_t position, int32_t width,
+                                                     int32_t height, uint32_t dataFormat,
+                                                     uint32_t colourCount, const void *colourTable,
+                                                     const void *bits, int32_t stride);
+/* TVX_GetPageData: copies a page's 40-byte BITMAPINFOHEADER, its colours in
+ * use and its pixel rows into the caller's buffers; there is no size query:
+ * the header (bit count, width, height, colours used) gives the sizes.
+ * Arguments: image; page, 0 to count - 1; header, colourTable, bits: each
+ *   may be null. header receives the page's header, height positive, bit
+ *   count 4 for an 8-bit palette page with 1 to 16 colours in use (its
+ *   pixels are then delivered at 4 bits each, the low 4 bits of each index,
+ *   the first pixel of a pair in the high half of a byte). colourTable
+ *   receives the colours in use, 4 bytes each (nothing for 24-bit pages).
+ *   bits receives the rows, top row first, each n = (width x bits + 7) / 8
+ *   bytes (a 4-bit row of odd width ends with a low half of 0), laid out
+ *   by alignment: 0 makes one continuous stream of pixels (a row that ends
+ *   inside a byte is followed by the next row from the next bit, and the
+ *   stream's last byte has its unused low bits 0); otherwise each row starts
+ *   (alignment - n mod alignment) mod alignment bytes after the end of the
+ *   previous one. With 4 and the page's own depth the whole buffer is
+ *   copied, rows with their padding; with anything else the bytes between
+ *   rows keep what they held. Nothing is written after the last row.
+ * Pages: one page.
+ * Progress: none.
+ * Colours: colour table entries and pixels in memory order (blue, green,
+ *   red), not Windows colour values.
+ * Format after: the page is not changed.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (not an image, page out of
+ *   range, all three buffers null, or only a colour table buffer for a
+ *   24-bit page; nothing is written); TVX_FAILED_GENERIC (the page cannot be
+ *   decoded or holds no pixels); TVX_PAGE_IN_USE (the page has an open
+ *   device context). */
+TVX_API TVX_RESULT TVX_CALL TVX_GetPageData(TVX_IMAGE image, int32_t page, void *header,
+                                            void *colourTable, void *bits, uint32_t alignment);
 
 /* ---- Writing ----------------------------------------------------------- */
 /* No write ever loses a file: the new content is built in a temporary file

@@ -103,6 +103,15 @@ public:
     ResultCode GetInterlaced(ImageHandle image, std::int32_t page, std::int32_t* value);
 
     // ---- Raw page transfer -----------------------------------------------
+    // A new page from raw pixel data in one of eight layouts (dataFormat 1
+    // to 8, see model/raw/raw_data_format.h); no progress.
+    ResultCode InsertPageFromMemory(ImageHandle image, std::int32_t position, std::int32_t width, std::int32_t height,
+                                    std::uint32_t dataFormat, std::uint32_t colourCount, const void* colourTable,
+                                    const void* bits, std::int32_t stride);
+    // The page's header, colours in use and rows (top row first, laid out by
+    // `alignment`) into the host's buffers, each of which may be null.
+    ResultCode GetPageData(ImageHandle image, std::int32_t page, void* header, void* colourTable, void* bits,
+                           std::uint32_t alignment);
 
     // ---- Writing ---------------------------------------------------------
     // Every write builds the new file beside the target and puts it in place

@@ -14,6 +14,7 @@
 #include "colour/query/colour_count_kernels.h"
 #include "compose/fill/fill_kernels.h"
 #include "filters/neighbourhood/mosaic_kernels.h"
+#include "filters/neighbourhood/mosaic_kernels.h"
 #include "geometry/geometry_kernels.h"
 #include "geometry/rotate/rotate_kernels.h"
 #include "geometry/scale/scale_kernels.h"
@@ -86,6 +87,8 @@ std::vector<TableRow> Tables() {
         Row("horizontal shear (format, mode)", HorizontalShearKernels, ByFormatAndMode(2, ShearIndex), "xxxxxxxx"),
         Row("rotation (format, mode)", RotateKernels, ByFormatAndMode(2, RotateIndex), "xxxxxxxx"),
         Row("scaling (format, method)", ScaleKernels, ByFormatAndMode(2, ScaleIndex), "xxxxxxxx"),
+        Row("mosaic by sample (format)", MosaicSampleKernels, ByFormat(MosaicSampleIndex), "xxxx"),
+        Row("mosaic by average (format)", MosaicAverageKernels, ByFormat(MosaicAverageIndex), "xxxx"),
     };
 }
 
