@@ -1396,6 +1396,80 @@ TVX_API TVX_RESULT TVX_CALL TVX_Filter_Mosaic(TVX_IMAGE image, int32_t page, int
 /* ---- Raster operations ------------------------------------------------- */
 
 /* ---- Place, tile and fill ---------------------------------------------- */
+/* TVX_Place and TVX_Tile read the source page through a 24-bit copy and
+ * never change it; the destination page becomes 24-bit for good (also when
+ * nothing is copied). Both page indexes name one existing page, and the
+ * source may be the destination itself: the result is then that of copying
+ * the source first. The progress of both is reported on the destination
+ * image, and a failed or cancelled call ends with phase 4. */
+
+/* TVX_Place: copies the rectangle of the source page whose top-left pixel is
+ * (sourceX, sourceY) onto the destination page with its top-left pixel at
+ * (x, y).
+ * Arguments: image and page (0 to count - 1), the destination; x, y not
+ *   negative, each clamped to the last column or row; width and height taken
+ *   as unsigned and cut to fit both pages from there, so a negative size
+ *   means the rest of the page and 0 copies nothing; sourceImage and
+ *   sourcePage (0 to count - 1); sourceX, sourceY not negative, clamped to
+ *   the source's last column and row.
+ * Pages: the two named pages.
+ * Progress: one stage for each page converted to 24-bit, then one for the
+ *   rows.
+ * Colours: none.
+ * Format after: the destination 24-bit; the source unchanged.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (a handle that is not an image, a
+ *   page index outside its image, a negative position); TVX_FAILED_GENERIC
+ *   (a page that cannot be decoded or holds no pixels); TVX_PAGE_IN_USE (a
+ *   page with an open device context); TVX_OUT_OF_MEMORY; TVX_CANCELLED.
+ *   Every check comes before anything changes; rows already copied stay, as
+ *   does a destination already converted. */
+TVX_API TVX_RESULT TVX_CALL TVX_Place(TVX_IMAGE image, int32_t page, int32_t x, int32_t y,
+                                      int32_t width, int32_t height, TVX_IMAGE sourceImage,
+                                      int32_t sourcePage, int32_t sourceX, int32_t sourceY);
+/* TVX_Tile: covers the destination page from (x, y) to its right and bottom
+ *   edges with the source page repeated: destination pixel (x + i, y + j)
+ *   becomes source pixel (i mod source width, j mod source height).
+ * Arguments: image and page (0 to count - 1), the destination; x, y not
+ *   negative, clamped to the last column and row; sourceImage and sourcePage
+ *   (0 to count - 1).
+ * Pages: the two named pages; a page tiled onto itself repeats its picture
+ *   as it was before the call.
+ * Progress: as TVX_Place.
+ * Colours: none.
+ * Format after: as TVX_Place.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (a handle that is not an image, a
+ *   page index outside its image, a negative position); TVX_FAILED_GENERIC
+ *   (a page that cannot be decoded or holds no pixels); TVX_PAGE_IN_USE (a
+ *   page with an open device context); TVX_OUT_OF_MEMORY; TVX_CANCELLED.
+ *   Every check comes before anything changes; rows already covered stay, as
+ *   does a destination already converted. */
+TVX_API TVX_RESULT TVX_CALL TVX_Tile(TVX_IMAGE image, int32_t page, int32_t x, int32_t y,
+                                     TVX_IMAGE sourceImage, int32_t sourcePage);
+/* TVX_Fill: paints columns x to x + width - 1 of rows y to y + height - 1
+ *   with one colour, clamped to each page from above: x and y to the last
+ *   column and row, the sizes to what remains of the page. Palette and 1-bit
+ *   pages take the colour's table entry (the highest holding it) or a new
+ *   entry, then drop the entries no pixel uses any more (a palette table
+ *   that loses one is ordered by grey level again); filled whole they keep
+ *   the colour as their only entry.
+ * Arguments: image; page 0 to count - 1, or negative for every page; x and y
+ *   not negative; width and height at least 1; colour.
+ * Pages: one, or every page from the last to the first; pages with an open
+ *   device context are skipped.
+ * Progress: one stage per page.
+ * Colours: colour is a Windows colour value; its top byte is ignored.
+ * Format after: unchanged while the page can hold the colour; a grey page
+ *   filled with a colour that is not grey, and a palette page whose full
+ *   table (256 entries) lacks it, become 24-bit; a 1-bit page whose two
+ *   entries lack it becomes a palette page.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (an unknown handle, a page index
+ *   at or above the page count, a negative position or a size below 1, all
+ *   checked before any page changes); TVX_FAILED_GENERIC (a page that cannot
+ *   be decoded or holds no pixels, or no page filled, as in an image without
+ *   pages); TVX_OUT_OF_MEMORY; TVX_CANCELLED. Each stops the call; pages
+ *   filled before keep their new pixels, and a format change stays. */
+TVX_API TVX_RESULT TVX_CALL TVX_Fill(TVX_IMAGE image, int32_t page, int32_t x, int32_t y,
+                                     int32_t width, int32_t height, uint32_t colour);
 
 /* ---- Windows display and clipboard ------------------------------------- */
 

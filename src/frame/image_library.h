@@ -201,6 +201,15 @@ public:
     // ---- Raster operations -----------------------------------------------
 
     // ---- Place, tile and fill --------------------------------------------
+    // Sizes of TVX_Place are unsigned: a negative value takes the rest of the
+    // page. Fill's colour is internal (the export swaps it).
+    ResultCode Place(ImageHandle image, std::int32_t page, std::int32_t x, std::int32_t y, std::uint32_t width,
+                     std::uint32_t height, ImageHandle sourceImage, std::int32_t sourcePage, std::int32_t sourceX,
+                     std::int32_t sourceY);
+    ResultCode Tile(ImageHandle image, std::int32_t page, std::int32_t x, std::int32_t y, ImageHandle sourceImage,
+                    std::int32_t sourcePage);
+    ResultCode Fill(ImageHandle image, std::int32_t page, std::int32_t x, std::int32_t y, std::int32_t width,
+                    std::int32_t height, TableColour colour);
 
     // ---- Windows display and clipboard -----------------------------------
 
