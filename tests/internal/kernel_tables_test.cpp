@@ -14,7 +14,6 @@
 #include "colour/query/colour_count_kernels.h"
 #include "compose/fill/fill_kernels.h"
 #include "filters/neighbourhood/mosaic_kernels.h"
-#include "filters/neighbourhood/mosaic_kernels.h"
 #include "filters/tone/tone_kernels.h"
 #include "geometry/geometry_kernels.h"
 #include "geometry/rotate/rotate_kernels.h"
@@ -88,8 +87,6 @@ std::vector<TableRow> Tables() {
         Row("horizontal shear (format, mode)", HorizontalShearKernels, ByFormatAndMode(2, ShearIndex), "xxxxxxxx"),
         Row("rotation (format, mode)", RotateKernels, ByFormatAndMode(2, RotateIndex), "xxxxxxxx"),
         Row("scaling (format, method)", ScaleKernels, ByFormatAndMode(2, ScaleIndex), "xxxxxxxx"),
-        Row("mosaic by sample (format)", MosaicSampleKernels, ByFormat(MosaicSampleIndex), "xxxx"),
-        Row("mosaic by average (format)", MosaicAverageKernels, ByFormat(MosaicAverageIndex), "xxxx"),
         // Gray8 pages are relabelled Palette8 before the tone kernels.
         Row("tone tables (format)", ToneKernels, ByFormat(ToneIndex), "x.xx"),
         Row("channel ranges (format)", ChannelRangeKernels, ByFormat(ChannelRangeIndex), "x.xx"),
