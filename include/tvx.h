@@ -1404,6 +1404,51 @@ TVX_API TVX_RESULT TVX_CALL TVX_CreatePageDC(TVX_IMAGE image, int32_t page, void
  * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out of
  *   range, a page that cannot be read, a dc that is not the page's). */
 TVX_API TVX_RESULT TVX_CALL TVX_ReleasePageDC(TVX_IMAGE image, int32_t page, void* dc);
+
+/* What TVX_CopyToClipboard puts on the clipboard; the flags add up. */
+#define TVX_CLIPBOARD_BITMAP   0x0001 /* CF_BITMAP: a bitmap of the screen's format */
+#define TVX_CLIPBOARD_DIB      0x0002 /* CF_DIB: the page's own depth and colours */
+#define TVX_CLIPBOARD_PALETTE  0x0004 /* CF_PALETTE: the colour table (not for 24-bit pages) */
+#define TVX_CLIPBOARD_EMPTY    0x1000 /* empties the clipboard first */
+
+/* TVX_CopyToClipboard: puts a page on the clipboard, in this order: empties
+ * it (TVX_CLIPBOARD_EMPTY), a palette of the colour table
+ * (TVX_CLIPBOARD_PALETTE, 1-bit, grey and palette pages), a packed DIB of the
+ * page's own depth, colour table and rows from the bottom up
+ * (TVX_CLIPBOARD_DIB), a bitmap of the screen's format (TVX_CLIPBOARD_BITMAP).
+ * An indexed page whose header names no colours in use hands over the whole
+ * table of its depth (2 or 256 entries). A format that cannot be made, or
+ * that the clipboard refuses, is left out and freed; the others stay.
+ * Arguments: image; page, 0 to count - 1; flags, the sum of the
+ *   TVX_CLIPBOARD_ values (other bits are not looked at; 0 puts nothing).
+ * Pages: one.
+ * Progress: none.
+ * Colours: the palette and the DIB's table hold the page's colours.
+ * Format after: no page changes.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out of
+ *   range); TVX_FAILED_GENERIC (a page that cannot be read or holds no
+ *   pixels, a clipboard that cannot be opened); TVX_PAGE_IN_USE. */
+TVX_API TVX_RESULT TVX_CALL TVX_CopyToClipboard(TVX_IMAGE image, int32_t page, int32_t flags);
+/* TVX_InsertPageFromClipboard: inserts the picture on the clipboard as a
+ * new page: its packed DIB (CF_DIB) when there is one, which keeps the
+ * depth and the colours; else its bitmap (CF_BITMAP) read through its
+ * palette (CF_PALETTE) when there is one, as TVX_InsertPageFromHBITMAP reads
+ * it. The clipboard keeps what it holds.
+ * Arguments: image; position, 0 to the page count (negative: at the end).
+ * Pages: one new page, inserted at position.
+ * Progress: none.
+ * Colours: the page's colour table is the DIB's (or what Windows reports for
+ *   a bitmap).
+ * Format after: a DIB of 1 bit gives TVX_MONO1, of 4 or 8 bits (run-length
+ *   encoded or not) TVX_PALETTE8, of 16, 24 or 32 bits TVX_RGB24; a bitmap as
+ *   for TVX_InsertPageFromHBITMAP.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, position above
+ *   the page count; a DIB shorter than its header, colour table and rows
+ *   claim, with more than 256 colours in use or of a depth and compression
+ *   no page takes); TVX_OUT_OF_MEMORY; TVX_FAILED_GENERIC (the clipboard
+ *   cannot be opened or holds neither format). Nothing is inserted on
+ *   failure. */
+TVX_API TVX_RESULT TVX_CALL TVX_InsertPageFromClipboard(TVX_IMAGE image, int32_t position);
 #endif /* _WIN32 */
 
 /* ---- Scanning ---------------------------------------------------------- */

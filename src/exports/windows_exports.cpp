@@ -43,5 +43,13 @@ TVX_RESULT TVX_CALL TVX_ReleasePageDC(TVX_IMAGE image, int32_t page, void* dc) {
     return Library().ReleasePageDC(image, page, dc);
 }
 
+TVX_RESULT TVX_CALL TVX_CopyToClipboard(TVX_IMAGE image, int32_t page, int32_t flags) {
+    return Library().CopyToClipboard(image, page, flags);
+}
+
+TVX_RESULT TVX_CALL TVX_InsertPageFromClipboard(TVX_IMAGE image, int32_t position) {
+    return Library().InsertPageFromClipboard(image, position);
+}
+
 }  // extern "C"
 #endif
