@@ -19,6 +19,11 @@ using SyncCallback = std::int32_t(TVX_STDCALL*)(std::int32_t phase, std::int32_t
 // Image handles are the Image's address as a 32-bit value.
 using ImageHandle = std::int32_t;
 
+// A rectangle by its edges: right and bottom lie just past it.
+struct EdgeRect {
+    std::int32_t left, top, right, bottom;
+};
+
 class ImageLibrary : public Allocated {
 public:
     ImageLibrary();
@@ -212,6 +217,21 @@ public:
                     std::int32_t height, TableColour colour);
 
     // ---- Windows display and clipboard -----------------------------------
+#ifdef _WIN32
+    // Device contexts, bitmaps and palettes are the system's handles; the
+    // handles these answer are 0 on every failure.
+    ResultCode Draw(ImageHandle image, std::int32_t page, void* dc, std::int32_t x, std::int32_t y, std::int32_t width,
+                    std::int32_t height, std::int32_t sourceX, std::int32_t sourceY);
+    // The export turns its eight numbers into the two rectangles.
+    ResultCode StretchDraw(ImageHandle image, std::int32_t page, void* dc, const EdgeRect& destination,
+                           const EdgeRect& source);
+    ResultCode CreateHBITMAPFromPage(ImageHandle image, std::int32_t page, void* dc);
+    ResultCode InsertPageFromHBITMAP(ImageHandle image, std::int32_t position, void* bitmap, void* palette);
+    ResultCode CreatePageDC(ImageHandle image, std::int32_t page, void* dc);
+    ResultCode ReleasePageDC(ImageHandle image, std::int32_t page, void* dc);
+    ResultCode CopyToClipboard(ImageHandle image, std::int32_t page, std::int32_t flags);
+    ResultCode InsertPageFromClipboard(ImageHandle image, std::int32_t position);
+#endif
 
     // ---- Scanning --------------------------------------------------------
 
