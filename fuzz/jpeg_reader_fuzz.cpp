@@ -1,6 +1,10 @@
 // The JPEG plug-in's reader on arbitrary files (plugin_reader_fuzz.h). Pages
-// that decode are written back (grey or colour, baseline and progressive by
-// the input's first byte) and must read back with the same size and format.
+// that decode are written back (grey or colour as decoded, progressive when
+// the input's first byte is odd) and must read back with the same size and
+// format.
+//
+// fuzz-runs: 60000
+// fuzz-replay: read
 #include "jpeg_plugin.h"
 #include "plugin_reader_fuzz.h"
 
@@ -27,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Page page;
     if (ReadPage(Jpeg(), data, size, page, stopAt) != 0 || stopAt >= 0) return 0;
     Check(page.format == kGray8 || page.format == kRgb24);
-    const std::vector<std::uint8_t> file = WritePage(Jpeg(), page, page.format == kGray8 ? 8 : 24, page.format == kGray8);
+    const std::vector<std::uint8_t> file = WritePage(Jpeg(), page, page.format == kGray8 ? 8 : 24, page.format == kGray8, data[0] & 1);
     Page back;
     Check(ReadPage(Jpeg(), file.data(), file.size(), back, -1) == 0);
     Check(back.Width() == page.Width() && back.Height() == page.Height());

@@ -102,11 +102,13 @@ inline std::vector<std::uint32_t> Colours(const Page& page) {
 }
 
 // Writes the page through the plug-in's save check and encoder with the
-// fields that ask for its own format; the file.
-inline std::vector<std::uint8_t> WritePage(const FmtTable& fmt, Page& page, std::uint32_t bpp, bool grey) {
+// fields that ask for its own format, interlaced or not; the file.
+inline std::vector<std::uint8_t> WritePage(const FmtTable& fmt, Page& page, std::uint32_t bpp, bool grey,
+                                           bool interlaced) {
     Page settings;
     settings.fields.SetInteger(TVX_TAG_BPP, bpp);
     if (grey) settings.fields.SetInteger(TVX_TAG_GRAY, 1);
+    settings.fields.SetInteger(TVX_TAG_INRL, interlaced ? 1 : 0);
     ByteStream out;
     TVX_StreamFunctions functions = out.Functions();
     TVX_FormatInterface instance = fmt.CreateInterface(0, 0, &functions);

@@ -1,6 +1,10 @@
 // The PNG plug-in's reader on arbitrary files (plugin_reader_fuzz.h). Pages
-// that decode are written back at their own depth and must read back with
-// the same colours: PNG is lossless in every page format.
+// that decode are written back at their own depth (Adam7 when the input's
+// first byte is odd) and must read back with the same colours: PNG is
+// lossless in every page format.
+//
+// fuzz-runs: 1500000
+// fuzz-replay: read
 #include "plugin_reader_fuzz.h"
 #include "png_plugin.h"
 
@@ -28,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ReadPage(Png(), data, size, page, stopAt) != 0 || stopAt >= 0) return 0;
     const bool grey = page.format == kGray8;
     const std::uint32_t bpp = page.format == kMono1 ? 1 : page.format == kRgb24 ? 24 : 8;
-    const std::vector<std::uint8_t> file = WritePage(Png(), page, bpp, grey);
+    const std::vector<std::uint8_t> file = WritePage(Png(), page, bpp, grey, data[0] & 1);
     Page back;
     Check(ReadPage(Png(), file.data(), file.size(), back, -1) == 0);
     Check(back.Width() == page.Width() && back.Height() == page.Height());

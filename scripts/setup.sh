@@ -5,7 +5,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 need=0
-for tool in cmake ninja i686-w64-mingw32-g++-posix wine clang nasm dpkg-source python3 convert; do
+for tool in cmake ninja i686-w64-mingw32-g++-posix wine clang nasm dpkg-source python3; do
   command -v "$tool" >/dev/null 2>&1 || need=1
 done
 for file in /usr/src/googletest/CMakeLists.txt /usr/lib/i386-linux-gnu/libbenchmark.so \
@@ -13,6 +13,7 @@ for file in /usr/src/googletest/CMakeLists.txt /usr/lib/i386-linux-gnu/libbenchm
     /usr/lib/i386-linux-gnu/libspng.so /usr/lib/i386-linux-gnu/libjpeg.so /usr/lib/i386-linux-gnu/libz.so; do
   [ -e "$file" ] || need=1
 done
+[ -e /usr/bin/convert ] || need=1  # ImageMagick (another "convert" may come first on the path)
 /usr/bin/python3 -c 'import PIL' >/dev/null 2>&1 || need=1  # Debian's Python, where python3-pil installs
 # deps.sh fetches source packages: apt needs a deb-src entry.
 [ -n "$(apt-cache showsrc libspng 2>/dev/null | head -n 1)" ] || need=1

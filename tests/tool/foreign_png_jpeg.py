@@ -23,7 +23,6 @@ Exits 77 (a skip for ctest) with a message when the program is not installed.
 import math
 import os
 import random
-import shutil
 import struct
 import subprocess
 import sys
@@ -229,9 +228,10 @@ def pillow_made(folder, pics):
 
 
 def magick_program():
-    for name in ("magick", "convert"):
-        if shutil.which(name):
-            return name
+    # Debian's ImageMagick; a "convert" elsewhere on the path may be another program.
+    for path in ("/usr/bin/magick", "/usr/bin/convert"):
+        if os.path.exists(path):
+            return path
     return None
 
 
