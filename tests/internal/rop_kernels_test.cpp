@@ -12,6 +12,7 @@
 
 #include "../support/geometry_fixtures.h"
 #include "compose/rop/rop_kernels.h"
+#include "compose/streamed_copy.h"
 #include "frame/allocator.h"
 #include "page_builders.h"
 
@@ -63,8 +64,9 @@ TEST(RopFunctions, NamedCodes) {
     for (const auto& c : cases) EXPECT_EQ(c.expected, tvx::RopFunctions[c.code](d, p, s)) << c.code;
 }
 
-// A row loop call on rows set in the middle of larger buffers: the bytes
-// around the rows must stay, and so must the operands.
+// A row loop call on rows set in the middle of larger buffers, at every
+// alignment: the bytes around the rows must stay, and so must the operands.
+// Rows are combined with plain and with streaming stores.
 TEST(RopRows, EveryCodeAndOperandShapeOverRowsOfEveryLength) {
     const std::size_t lengths[] = {0, 1, 3, 15, 16, 17, 45, 47, 48, 49, 63, 64, 96, 100, 141, 150, 303};
     const tvx::TableColour colour(0x5C, 0xA3, 0x17);
@@ -72,28 +74,43 @@ TEST(RopRows, EveryCodeAndOperandShapeOverRowsOfEveryLength) {
     tvxtest::Lcg rng(7);
     constexpr std::size_t kGuard = 32;
     for (std::uint32_t code = 0; code < 256; ++code) {
-        const tvx::RopRows rows(code | 0x300u, colour);  // only the low byte counts
-        for (int shape = 0; shape < 4; ++shape) {
-            const bool sourceRow = shape & 1, patternRow = shape & 2;
-            for (std::size_t bytes : lengths) {
-                SCOPED_TRACE(testing::Message() << "code " << code << " shape " << shape << " bytes " << bytes);
-                std::vector<std::uint8_t> d(bytes + 2 * kGuard), s(bytes + 2 * kGuard), p(bytes + 2 * kGuard);
-                for (auto* v : {&d, &s, &p})
-                    for (auto& b : *v) b = static_cast<std::uint8_t>(rng.Next());
-                const std::vector<std::uint8_t> d0 = d, s0 = s, p0 = p;
-                rows.Combine(d.data() + kGuard, sourceRow ? s.data() + kGuard : nullptr,
-                             patternRow ? p.data() + kGuard : nullptr, bytes);
-                std::vector<std::uint8_t> expected = d0;
-                for (std::size_t i = 0; i < bytes; ++i) {
-                    const std::uint8_t c = colourBytes[i % 3];
-                    expected[kGuard + i] = TruthTableByte(code, d0[kGuard + i], patternRow ? p0[kGuard + i] : c,
-                                                          sourceRow ? s0[kGuard + i] : c);
+        for (bool stream : {false, true}) {
+            const tvx::RopRows rows(code | 0x300u, colour, stream);  // only the low byte counts
+            for (int shape = 0; shape < 4; ++shape) {
+                const bool sourceRow = shape & 1, patternRow = shape & 2;
+                for (std::size_t bytes : lengths) {
+                    const std::size_t at = kGuard + rng.Below(16);
+                    SCOPED_TRACE(testing::Message() << "code " << code << " stream " << stream << " shape " << shape
+                                                    << " bytes " << bytes << " at " << at);
+                    std::vector<std::uint8_t> d(bytes + 2 * kGuard), s(bytes + 2 * kGuard), p(bytes + 2 * kGuard);
+                    for (auto* v : {&d, &s, &p})
+                        for (auto& b : *v) b = static_cast<std::uint8_t>(rng.Next());
+                    const std::vector<std::uint8_t> d0 = d, s0 = s, p0 = p;
+                    rows.Combine(d.data() + at, sourceRow ? s.data() + at : nullptr,
+                                 patternRow ? p.data() + at : nullptr, bytes);
+                    if (rows.Streams()) tvx::EndStreaming();
+                    std::vector<std::uint8_t> expected = d0;
+                    for (std::size_t i = 0; i < bytes; ++i) {
+                        const std::uint8_t c = colourBytes[i % 3];
+                        expected[at + i] = TruthTableByte(code, d0[at + i], patternRow ? p0[at + i] : c,
+                                                          sourceRow ? s0[at + i] : c);
+                    }
+                    ASSERT_EQ(expected, d);
+                    ASSERT_EQ(s0, s);
+                    ASSERT_EQ(p0, p);
                 }
-                ASSERT_EQ(expected, d);
-                ASSERT_EQ(s0, s);
-                ASSERT_EQ(p0, p);
             }
         }
+    }
+}
+
+TEST(RopRows, OnlyCodesThatDoNotReadTheDestinationStream) {
+    for (std::uint32_t code = 0; code < 256; ++code) {
+        // Code bits 2k and 2k + 1 differ only in D.
+        bool readsDestination = false;
+        for (int k = 0; k < 4; ++k) readsDestination |= ((code >> (2 * k)) & 1) != ((code >> (2 * k + 1)) & 1);
+        EXPECT_EQ(!readsDestination, tvx::RopRows(code, tvx::TableColour(0), true).Streams()) << code;
+        EXPECT_FALSE(tvx::RopRows(code, tvx::TableColour(0), false).Streams()) << code;
     }
 }
 
@@ -234,6 +251,38 @@ TEST(CombineRgb24, RowsAreReportedAndACancelledCombinationKeepsTheRowsDone) {
             EXPECT_EQ(Expected(*before, r, before.get(), source.x, source.y, nullptr, 0, 0, 0, 0x66, rows, dy < 0),
                       Pixels(*page));
         }
+    }
+}
+
+TEST(CombineRgb24, LargeRectanglesAreStreamedWithTheSameResult) {
+    // More than 8 MiB of rectangle, one pixel in from the page's edges; the
+    // source on a page of its own (streamed) and on the page itself (not).
+    auto page = RandomPage(tvx::kRgb24, 2100, 1400, 11);
+    auto source = RandomPage(tvx::kRgb24, 2100, 1400, 12);
+    const tvx::PageRect r{1, 1, 2098, 1398};
+    ASSERT_GE(static_cast<std::uint64_t>(r.width) * 3 * r.height, tvx::kStreamingBytes);
+    const struct {
+        std::uint32_t code;
+        bool onThePage;
+    } cases[] = {{0x33, false}, {0xF0, false}, {0x33, true}, {0x96, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << " " << c.onThePage);
+        const auto before = Copy(*page);
+        const Page* from = c.onThePage ? page.get() : source.get();
+        const Page* fromBefore = c.onThePage ? before.get() : source.get();
+        const std::uint32_t colour = 0x00C0FFEEu;
+        ASSERT_EQ(tvx::kOk, tvx::CombineRgb24(page.get(), r, {from, 0, 0}, {}, tvx::TableColour(colour), c.code,
+                                              &geomtest::GoOn, nullptr));
+        std::size_t wrong = 0;
+        for (std::int32_t y = 0; y < page->Height(); ++y)
+            for (std::int32_t x = 0; x < page->Width(); ++x) {
+                const bool inside = x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+                const std::uint32_t d = Rgb(*before, x, y);
+                const std::uint32_t s = inside ? Rgb(*fromBefore, x - r.x, y - r.y) : 0;
+                const std::uint32_t expected = !inside ? d : (TruthTable(c.code, d, colour, s) & 0xFFFFFFu);
+                wrong += Rgb(*page, x, y) != expected;
+            }
+        EXPECT_EQ(0u, wrong);
     }
 }
 

@@ -9,10 +9,14 @@
 // row, one to the left is copied a row at a time first. When the source and
 // the pattern need opposite row orders, the pattern's rectangle is copied
 // before the first row.
+//
+// Large rectangles of codes that do not read the destination are written
+// with streaming stores, unless an operand lies on the destination page.
 #include <cstdint>
 #include <cstring>
 
 #include "compose/rop/rop_kernels.h"
+#include "compose/streamed_copy.h"
 #include "frame/allocator.h"
 
 namespace tvx {
@@ -92,7 +96,10 @@ ResultCode CombineRgb24(Page* destination, const PageRect& rectangle, const RopO
     if (destination->format != kRgb24 || (source.page && source.page->format != kRgb24) ||
         (pattern.page && pattern.page->format != kRgb24))
         return Failed;
-    const RopRows rows(code, colour);
+    const std::uint32_t height = static_cast<std::uint32_t>(rectangle.height);
+    const std::size_t bytes = static_cast<std::size_t>(rectangle.width) * 3;
+    const bool large = static_cast<std::uint64_t>(bytes) * height >= kStreamingBytes;
+    const RopRows rows(code, colour, large && source.page != destination && pattern.page != destination);
     OperandRows sourceRows(source, *destination, rectangle), patternRows(pattern, *destination, rectangle);
     RowOrder order = sourceRows.Needs() != RowOrder::Any ? sourceRows.Needs() : patternRows.Needs();
     if (!sourceRows.Prepare() || !patternRows.Prepare()) return OutOfMemory;
@@ -101,8 +108,6 @@ ResultCode CombineRgb24(Page* destination, const PageRect& rectangle, const RopO
         return OutOfMemory;
     if (order == RowOrder::Any) order = RowOrder::TopDown;
 
-    const std::uint32_t height = static_cast<std::uint32_t>(rectangle.height);
-    const std::size_t bytes = static_cast<std::size_t>(rectangle.width) * 3;
     // The answer to the start is not looked at: the rows stop at the first
     // step refused.
     progress(1, height, context);
@@ -118,6 +123,7 @@ ResultCode CombineRgb24(Page* destination, const PageRect& rectangle, const RopO
             break;
         }
     }
+    if (rows.Streams()) EndStreaming();
     progress(3, done, context);
     return result;
 }

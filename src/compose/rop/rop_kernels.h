@@ -29,14 +29,19 @@ extern const RopFunctionTable RopFunctions;
 // of combining 24-bit pixels.
 class RopRows {
 public:
-    RopRows(std::uint32_t code, TableColour colour);
+    // `stream`: rows are written with streaming stores (past the caches)
+    // when the code does not read the destination; EndStreaming() then
+    // follows the last row.
+    RopRows(std::uint32_t code, TableColour colour, bool stream = false);
     // d[i] = op (d[i], p[i], s[i]) for the `bytes` bytes of a destination
     // row, s and p being the source and pattern rows, or null for the
     // colour. Every byte of an operand is read before the destination byte
     // at the same offset is written, so an operand row may be the
     // destination row itself or start after it in the same buffer, but it
-    // must not start before it and overlap it.
+    // must not start before it and overlap it. A streamed row must not
+    // overlap its operands.
     void Combine(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* p, std::size_t bytes) const;
+    bool Streams() const { return streamed_; }
 
     // A code's loop over whole blocks; an operand's pointer moves on by its
     // step after each block (0 for the colour).
@@ -44,8 +49,15 @@ public:
                             std::size_t patternStep, std::size_t blocks);
 
 private:
+    // Fewer than 48 bytes from `offset` on, through copies.
+    void Part(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* p, std::size_t offset,
+              std::size_t count) const;
+
     Blocks blocks_;
-    alignas(16) std::uint8_t colour_[48];
+    Blocks rows_;  // blocks_, or its streaming form
+    bool streamed_;
+    // The colour from its blue (0), green (1) or red (2) byte on.
+    alignas(16) std::uint8_t colour_[3][48];
 };
 
 // A source or pattern of the combining kernel: a page and the top left

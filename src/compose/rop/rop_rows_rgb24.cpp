@@ -12,8 +12,9 @@ namespace tvx {
 
 namespace {
 
-// Only the operands the code reads are loaded.
-template <unsigned Code>
+// Only the operands the code reads are loaded. Streamed blocks start on a
+// 16-byte boundary of the destination.
+template <unsigned Code, bool Stream>
 void CombineBlocks(std::uint8_t* d, const std::uint8_t* s, std::size_t sourceStep, const std::uint8_t* p,
                    std::size_t patternStep, std::size_t blocks) {
     using Vector = rop::VectorLanes;
@@ -21,7 +22,12 @@ void CombineBlocks(std::uint8_t* d, const std::uint8_t* s, std::size_t sourceSte
         const __m128i dv = rop::UsesDestination(Code) ? sse2::Load(d + k) : Vector::Zero();
         const __m128i sv = rop::UsesSource(Code) ? sse2::Load(s + k) : Vector::Zero();
         const __m128i pv = rop::UsesPattern(Code) ? sse2::Load(p + k) : Vector::Zero();
-        sse2::Store(d + k, rop::Apply<Code, Vector>(dv, pv, sv));
+        const __m128i result = rop::Apply<Code, Vector>(dv, pv, sv);
+        if constexpr (Stream) {
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d + k), result);
+        } else {
+            sse2::Store(d + k, result);
+        }
     };
     for (; blocks != 0; --blocks) {
         vector(0);
@@ -37,35 +43,53 @@ struct BlockTable {
     RopRows::Blocks entries[256];
 };
 
-template <unsigned... Codes>
+// Only the codes that do not read the destination have a streaming form:
+// streaming the others would gain nothing, since their rows are read anyway.
+template <bool Stream, unsigned... Codes>
 constexpr BlockTable MakeBlockTable(std::integer_sequence<unsigned, Codes...>) {
-    return BlockTable{{&CombineBlocks<Codes>...}};
+    return BlockTable{{&CombineBlocks<Codes, Stream && !rop::UsesDestination(Codes)>...}};
 }
 
-constexpr BlockTable kBlocks = MakeBlockTable(std::make_integer_sequence<unsigned, 256>{});
+constexpr BlockTable kBlocks = MakeBlockTable<false>(std::make_integer_sequence<unsigned, 256>{});
+constexpr BlockTable kStreamedBlocks = MakeBlockTable<true>(std::make_integer_sequence<unsigned, 256>{});
 
 }  // namespace
 
-RopRows::RopRows(std::uint32_t code, TableColour colour) : blocks_(kBlocks.entries[code & 0xFFu]) {
-    for (int i = 0; i < 48; i += 3) {
-        colour_[i] = colour.Blue();
-        colour_[i + 1] = colour.Green();
-        colour_[i + 2] = colour.Red();
-    }
+RopRows::RopRows(std::uint32_t code, TableColour colour, bool stream)
+    : blocks_(kBlocks.entries[code & 0xFFu]),
+      rows_(stream ? kStreamedBlocks.entries[code & 0xFFu] : blocks_),
+      streamed_(rows_ != blocks_) {
+    const std::uint8_t bytes[3] = {colour.Blue(), colour.Green(), colour.Red()};
+    for (int phase = 0; phase < 3; ++phase)
+        for (int i = 0; i < 48; ++i) colour_[phase][i] = bytes[(phase + i) % 3];
+}
+
+void RopRows::Part(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* p, std::size_t offset,
+                   std::size_t count) const {
+    if (count == 0) return;
+    // Both operands are copied before the destination's bytes are written
+    // back.
+    alignas(16) std::uint8_t dd[48] = {}, ss[48] = {}, pp[48] = {};
+    std::memcpy(dd, d + offset, count);
+    if (s) std::memcpy(ss, s + offset, count);
+    if (p) std::memcpy(pp, p + offset, count);
+    const std::uint8_t* colour = colour_[offset % 3];
+    blocks_(dd, s ? ss : colour, 0, p ? pp : colour, 0, 1);
+    std::memcpy(d + offset, dd, count);
 }
 
 void RopRows::Combine(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* p, std::size_t bytes) const {
-    const std::size_t whole = bytes / 48, done = whole * 48, rest = bytes - done;
-    blocks_(d, s ? s : colour_, s ? 48 : 0, p ? p : colour_, p ? 48 : 0, whole);
-    if (rest == 0) return;
-    // The last bytes as one block on copies: both operands are copied before
-    // the destination's bytes are written back.
-    alignas(16) std::uint8_t dd[48] = {}, ss[48] = {}, pp[48] = {};
-    std::memcpy(dd, d + done, rest);
-    if (s) std::memcpy(ss, s + done, rest);
-    if (p) std::memcpy(pp, p + done, rest);
-    blocks_(dd, s ? ss : colour_, 0, p ? pp : colour_, 0, 1);
-    std::memcpy(d + done, dd, rest);
+    std::size_t done = 0;
+    if (streamed_) {
+        done = (16 - (reinterpret_cast<std::uintptr_t>(d) & 15u)) & 15u;
+        if (done > bytes) done = bytes;
+        Part(d, s, p, 0, done);
+    }
+    const std::size_t whole = (bytes - done) / 48;
+    const std::uint8_t* colour = colour_[done % 3];
+    rows_(d + done, s ? s + done : colour, s ? 48 : 0, p ? p + done : colour, p ? 48 : 0, whole);
+    done += whole * 48;
+    Part(d, s, p, done, bytes - done);
 }
 
 }  // namespace tvx
