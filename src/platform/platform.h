@@ -33,6 +33,10 @@ void OnLibraryDetach();
 // ---- Modules -------------------------------------------------------------
 // Loads a dynamic library by path; null on failure.
 void* LoadDynamicLibrary(const char* path);
+// The same, with the library's own folder searched first for the libraries
+// it depends on (on Windows the altered search order; elsewhere a library
+// names its dependencies' folders itself).
+void* LoadDynamicLibraryWithItsFolder(const char* path);
 void FreeDynamicLibrary(void* module);
 // The address of an export looked up by its plain name, or null.
 void* DynamicLibrarySymbol(void* module, const char* name);
@@ -44,6 +48,9 @@ char PathSeparator();
 // The file-name pattern of format plug-ins: "fmt_*.dll" on Windows,
 // "fmt_*.so" on the Linux build.
 const char* PluginFilePattern();
+// The ending of dynamic library file names: ".dll" on Windows, ".so" on the
+// Linux build.
+const char* DynamicLibrarySuffix();
 
 // ---- Directory search ----------------------------------------------------
 // Calls visit with the name of every entry of `directory` (which ends with a
