@@ -29,6 +29,12 @@ bool PageBlocksReusable();
 // process and unloaded from it.
 void OnLibraryAttach(void* moduleInstance);
 void OnLibraryDetach();
+// Whether the library is being unloaded because the process ends. Windows
+// has then already detached the libraries loaded after this one, so the
+// teardown must not call into them; the system frees them with the process.
+bool ProcessEnding();
+// Called by the entry point before OnLibraryDetach when the process ends.
+void NoteProcessEnding();
 
 // ---- Modules -------------------------------------------------------------
 // Loads a dynamic library by path; null on failure.

@@ -3,10 +3,11 @@
 
 namespace tvx {
 
-// The sources are closed before the module that serves them goes.
+// The sources are closed before the module that serves them goes. When the
+// process ends the module may already be detached and is left alone.
 void CloseScanning(ImageLibrary& library) {
     auto& state = library.scanning;
-    if (state.module) {
+    if (state.module && !platform::ProcessEnding()) {
         if (state.twainSource) state.functions.Close(state.twainSource);
         if (state.wiaSource) state.functions.WIA_Close(state.wiaSource);
         platform::FreeDynamicLibrary(state.module);
