@@ -319,7 +319,8 @@ TEST(WiaScan, SelectingWithoutAcquiringKeepsTheSourceImageForTheFirstAcquisition
     ScannerRig rig;
     ASSERT_TRUE(rig.Ready());
     rig.Script(DeliverWidths(rig, {2, 7}));
-    EXPECT_EQ(0, rig.Wia(1, 0));
+    tvxtest::ProgressRecorder selecting, acquiring;
+    EXPECT_EQ(0, rig.Wia(1, 0, &tvxtest::ProgressRecorder::Callback, tvxtest::UserValue(&selecting)));
     const std::vector<std::string> inits = rig.Calls("WIA_Init ");
     ASSERT_EQ(1u, inits.size());
     const long sourceImage = Field(inits[0], "image");
@@ -331,9 +332,13 @@ TEST(WiaScan, SelectingWithoutAcquiringKeepsTheSourceImageForTheFirstAcquisition
     EXPECT_EQ(0, rig.Wia(2, 0));
     EXPECT_EQ(1u, rig.Calls("WIA_SelectSource").size());
 
-    const TVX_RESULT first = rig.Wia(0, 1);
+    const TVX_RESULT first = rig.Wia(0, 1, &tvxtest::ProgressRecorder::Callback, tvxtest::UserValue(&acquiring));
     EXPECT_EQ(sourceImage, first);
     EXPECT_EQ((std::vector<int32_t>{2, 7}), rig.Widths(first));
+    // The image reports to the callback of the call that returned it.
+    ASSERT_EQ(0, TVX_OF(rig.Library(), TVX_Flip)(first, 1, 1));
+    EXPECT_TRUE(selecting.calls.empty());
+    EXPECT_EQ(1u, acquiring.Count(3));
     const TVX_RESULT second = rig.Wia(1, 1);
     ASSERT_FALSE(TVX_FAILED(second));
     EXPECT_NE(first, second);
