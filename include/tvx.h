@@ -1670,6 +1670,74 @@ TVX_API TVX_RESULT TVX_CALL TVX_InsertPageFromClipboard(TVX_IMAGE image, int32_t
 #endif /* _WIN32 */
 
 /* ---- Scanning ---------------------------------------------------------- */
+/* Acquisition from scanners and cameras through the scanning module,
+ * tvx_twain.dll, which the library loads from its own folder on the first
+ * call and keeps until it is unloaded; a module that lacks any of its nine
+ * functions counts as absent. The module delivers every picture it acquires
+ * as a packed DIB; each becomes a page (1 bit: TVX_MONO1; 4 and 8 bits:
+ * TVX_PALETTE8 with the picture's colour table; 16, 24 and 32 bits:
+ * TVX_RGB24; its resolution, when the picture states one, as the page's
+ * DPI). Pictures the library refuses (no width, more than 256 colours, sizes
+ * beyond 32-bit memory, a run-length stream without its size, a bit count it
+ * cannot decode) are left out.
+ * A source, once opened, stays open until an acquisition through it fails
+ * (TWAIN), a selection fails (WIA) or the library is unloaded. The image made
+ * when a source opens serves its first acquisition; every later acquisition
+ * fills a new image. The returned image belongs to the host like any other,
+ * and a failing call never removes an image an earlier call returned. */
+
+/* TVX_TWAINScanImage: acquires pictures through the module's TWAIN source
+ * (opened on the first call) into an image; the result is its handle.
+ * Arguments: selectSource, handed to the module (non-zero: let the person
+ *   choose the device); acquire, handed to the module; callback and user
+ *   become the progress callback and user value of the image the pictures go
+ *   into (either may be null).
+ * Pages: the pictures of the acquisition in the order the module delivers
+ *   them.
+ * Progress: none.
+ * Colours: none.
+ * Format after: by each picture's bit count, as above.
+ * Failures: TVX_SCANNER_UNAVAILABLE (no complete scanning module beside the
+ *   library); TVX_SCAN_FAILED (no TWAIN source opens, or the acquisition
+ *   failed or was cancelled: the source is closed and the image made for it
+ *   removed); TVX_BUSY, TVX_OUT_OF_MEMORY (the image cannot be added). */
+TVX_API TVX_RESULT TVX_CALL TVX_TWAINScanImage(int32_t selectSource, int32_t acquire,
+                                               TVX_ProgressCallback callback, int32_t user);
+/* TVX_WIAScanImage: selects a WIA source and acquires pictures through it
+ * into an image; the result is its handle, or 0 when acquire is 0.
+ * Arguments: selectSource 1 shows the module's device selection first (any
+ *   other value does not); acquire 0 only opens (and selects) the source,
+ *   anything else acquires; callback and user become the progress callback
+ *   and user value of the image the pictures go into (either may be null).
+ * Pages: the pictures of the acquisition in the order the module delivers
+ *   them.
+ * Progress: none.
+ * Colours: none.
+ * Format after: by each picture's bit count, as above.
+ * Failures: TVX_SCANNER_UNAVAILABLE (no complete scanning module beside the
+ *   library, or the acquisition failed: the image made for it is removed
+ *   and the source stays open); TVX_SCAN_FAILED (no WIA source opens, or the
+ *   selection failed: the source is closed, with its image while nothing was
+ *   acquired into it); TVX_BUSY, TVX_OUT_OF_MEMORY (the image cannot be
+ *   added). */
+TVX_API TVX_RESULT TVX_CALL TVX_WIAScanImage(int32_t selectSource, int32_t acquire,
+                                             TVX_ProgressCallback callback, int32_t user);
+/* TVX_ScanImage: acquires through WIA or TWAIN, whichever works. The first
+ * call tries TVX_WIAScanImage, then TVX_TWAINScanImage; the first that
+ * succeeds is used by every later call until the library is unloaded. When
+ * the module is absent, or neither a WIA nor a TWAIN source opens, the
+ * library gives up: this and every later call answer TVX_SCAN_FAILED
+ * without trying again. A failed or cancelled acquisition decides nothing.
+ * Arguments: as TVX_WIAScanImage, and handed to TVX_TWAINScanImage alike.
+ * Pages: those of the call used.
+ * Progress: none.
+ * Colours: none.
+ * Format after: by each picture's bit count, as above.
+ * Failures: TVX_SCAN_FAILED (neither method is available); otherwise those
+ *   of the method called: TVX_SCANNER_UNAVAILABLE, TVX_SCAN_FAILED,
+ *   TVX_BUSY, TVX_OUT_OF_MEMORY. */
+TVX_API TVX_RESULT TVX_CALL TVX_ScanImage(int32_t selectSource, int32_t acquire, TVX_ProgressCallback callback,
+                                          int32_t user);
 
 #ifdef __cplusplus
 }

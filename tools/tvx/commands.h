@@ -21,5 +21,9 @@ void ConvertUsage(std::FILE* out);
 // Deletes or moves pages of a file in place. Arguments after "pages".
 int PagesCommand(int argc, char** argv);
 void PagesUsage(std::FILE* out);
+// Acquires pages through the scanning module and writes them. Arguments
+// after "scan": options and OUT.
+int ScanCommand(int argc, char** argv);
+void ScanUsage(std::FILE* out);
 
 }  // namespace tvxtool
