@@ -77,6 +77,8 @@ std::string FormatText(int32_t index, TVX_RESULT(TVX_CALL* get)(int32_t, char*, 
     return buffer.data();
 }
 
+}  // namespace
+
 // The format whose file patterns ("*.bmp;*.dib") name the file's extension,
 // preferring formats that can save; 0 when none does.
 uint32_t FormatOfExtension(const std::string& file) {
@@ -114,6 +116,8 @@ uint32_t FormatOfName(const char* name) {
         if (static_cast<uint32_t>(TVX_GetFormatID(i)) == id) return id;
     return 0;
 }
+
+namespace {
 
 int UsageError(const char* format, const char* word) {
     std::fprintf(stderr, "tvx convert: ");
@@ -272,6 +276,15 @@ int WritePages(TVX_IMAGE image, const ConvertOptions& options) {
 }
 
 }  // namespace
+
+int WriteImagePages(TVX_IMAGE image, const char* source, const char* output, uint32_t format, int32_t page) {
+    ConvertOptions options;
+    options.input = source;
+    options.output = output;
+    options.format = format;
+    options.page = page;
+    return WritePages(image, options);
+}
 
 void ConvertUsage(std::FILE* out) {
     std::fprintf(out,
