@@ -50,6 +50,8 @@ benchmarks() {
   cmake --build --preset bench -j "$jobs"
   # One quick pass proves the benchmarks run; measuring is done by hand.
   build/bench/bin/tvx_bench --benchmark_min_time=0.01 --benchmark_filter="${TVX_BENCH_FILTER:-Memcpy}" >/dev/null
+  # The display benchmarks of the Windows build, under Wine.
+  bash scripts/bench-windows.sh --benchmark_min_time=0.01 --benchmark_filter=Draw >/dev/null
 }
 
 fuzzing() {
