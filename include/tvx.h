@@ -1154,6 +1154,109 @@ TVX_API TVX_RESULT TVX_CALL TVX_Filter_Deskew(TVX_IMAGE image, int32_t page, uin
 TVX_API TVX_RESULT TVX_CALL TVX_MeasureSkew(TVX_IMAGE image, int32_t page, double* degrees);
 
 /* ---- Tone adjustments -------------------------------------------------- */
+/* Common to the five functions below: each builds one 256-entry table for
+ * red, one for green and one for blue and passes every colour through them:
+ * the pixels of a 24-bit page, the colour-table entries in use of a 1-bit or
+ * palette page (the pixels keep their indices; each entry's reserved byte
+ * and the entries beyond the colours in use stay as they are). A grey page
+ * becomes a palette page of the same pixels and grey table first, also when
+ * the call then changes nothing. Every application writes its three tables
+ * to the system debug output (OutputDebugStringA, one call per line): the
+ * line "src  R  G  B", then for each value i the line "%.2x: %.2x %.2x %.2x"
+ * of i and the red, green and blue entries; the Linux build writes them to
+ * standard error while the environment variable TVX_DEBUG_OUTPUT is set. A
+ * page with an open device context is skipped and counts as done (also when
+ * it is the only one). A cancel at the start changes nothing; during a page
+ * that page keeps the rows (or entries) done, and later pages are not
+ * touched. */
+
+/* TVX_Filter_Brightness: adds an offset to every channel, the results
+ * clamped to 0 to 255: 255 or more makes everything white, -255 or less
+ * black.
+ * Arguments: image; page 0 to count - 1, or negative for every page; offset
+ *   any value, acting as -255 to 255.
+ * Pages: one, or every page from the first to the last.
+ * Progress: one stage per page, a step per row (per entry of a palette); an
+ *   offset of 0 reports only the stages.
+ * Colours: none.
+ * Format after: a grey page becomes TVX_PALETTE8; the others unchanged.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out
+ *   of range); TVX_FAILED_GENERIC (a page cannot be decoded or holds no
+ *   pixels, or an image without pages); TVX_CANCELLED. Each stops the call;
+ *   pages done before keep their changes. */
+TVX_API TVX_RESULT TVX_CALL TVX_Filter_Brightness(TVX_IMAGE image, int32_t page, int32_t offset);
+
+/* TVX_Filter_Contrast: raises or lowers the contrast of each channel. An
+ * amount c above 0 spreads the values: 0 to c - 1 become 0, 256 - c to 255
+ * become 255, a ramp fills the middle; from 128 on the channel is a
+ * threshold (below 256 - c: 0, from there: 255). Below 0 it squeezes 0 to
+ * 255 into -c to 255 + c: -128 makes every value 128, and below that the
+ * channel turns over (-255 maps 0 to 255 and 255 to 1).
+ * Arguments: image; page 0 to count - 1, or negative for every page; red,
+ *   green, blue any values, acting as -255 to 255.
+ * Pages: one, or every page from the first to the last.
+ * Progress: one stage per page, a step per row (per entry of a palette);
+ *   three amounts of 0 report only the stages.
+ * Colours: none.
+ * Format after: a grey page becomes TVX_PALETTE8; the others unchanged.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out
+ *   of range); TVX_FAILED_GENERIC (a page cannot be decoded or holds no
+ *   pixels, or an image without pages); TVX_CANCELLED. Each stops the call;
+ *   pages done before keep their changes. */
+TVX_API TVX_RESULT TVX_CALL TVX_Filter_Contrast(TVX_IMAGE image, int32_t page, int32_t red,
+                                                int32_t green, int32_t blue);
+
+/* TVX_Filter_AutoContrast: stretches each channel's range of values on the
+ * page to 0 to 255 (a channel spanning 0 to 128 maps 128 to 255). Palette
+ * and 1-bit pages first drop the colour-table entries no pixel uses and
+ * merge repeated colours, the entries left ordered by grey level and the
+ * pixels renumbered to match, so that only the colours that occur count. A
+ * page whose three channels all reach 0 while any one of them reaches 255
+ * is left as it is; a channel of one value keeps that value.
+ * Arguments: image; page 0 to count - 1, or negative for every page.
+ * Pages: one, or every page from the first to the last.
+ * Progress: one stage per page, within it equal parts for the compaction
+ *   (palette and 1-bit pages), the scan and the application; each part
+ *   starts again from the page's start.
+ * Colours: none.
+ * Format after: a grey page becomes TVX_PALETTE8; the others unchanged.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out
+ *   of range); TVX_FAILED_GENERIC (a page cannot be decoded or holds no
+ *   pixels, or an image without pages); TVX_CANCELLED. Each stops the call;
+ *   pages done before keep their changes. */
+TVX_API TVX_RESULT TVX_CALL TVX_Filter_AutoContrast(TVX_IMAGE image, int32_t page);
+
+/* TVX_Filter_GammaCorrection: gamma per channel: value i (1 to 255)
+ * becomes trunc(255 * (i / 255)^(1 / gamma) + 0.5), 0 stays 0; 1 keeps the
+ * channel, above 1 lightens, below 1 darkens.
+ * Arguments: image; page 0 to count - 1, or negative for every page; red,
+ *   green, blue: 64-bit floating-point gammas above 0.
+ * Pages: one, or every page from the first to the last.
+ * Progress: one stage per page, a step per row (per entry of a palette).
+ * Colours: none.
+ * Format after: a grey page becomes TVX_PALETTE8; the others unchanged.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out
+ *   of range, a gamma that is not above 0 or not a number: nothing changes,
+ *   grey pages stay grey); TVX_FAILED_GENERIC (a page cannot be decoded or
+ *   holds no pixels, or an image without pages); TVX_CANCELLED. Each stops
+ *   the call; pages done before keep their changes. */
+TVX_API TVX_RESULT TVX_CALL TVX_Filter_GammaCorrection(TVX_IMAGE image, int32_t page, double red,
+                                                       double green, double blue);
+
+/* TVX_Filter_ColorBalance: adds an offset to each channel, the results
+ * clamped to 0 to 255; applied even when all three are 0.
+ * Arguments: image; page 0 to count - 1, or negative for every page; red,
+ *   green, blue any values, acting as -255 to 255.
+ * Pages: one, or every page from the first to the last.
+ * Progress: one stage per page, a step per row (per entry of a palette).
+ * Colours: none.
+ * Format after: a grey page becomes TVX_PALETTE8; the others unchanged.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out
+ *   of range); TVX_FAILED_GENERIC (a page cannot be decoded or holds no
+ *   pixels, or an image without pages); TVX_CANCELLED. Each stops the call;
+ *   pages done before keep their changes. */
+TVX_API TVX_RESULT TVX_CALL TVX_Filter_ColorBalance(TVX_IMAGE image, int32_t page, int32_t red,
+                                                    int32_t green, int32_t blue);
 
 /* ---- Neighbourhood filters --------------------------------------------- */
 /* Common to the functions below: a failed or cancelled call ends the host's
@@ -1293,6 +1396,80 @@ TVX_API TVX_RESULT TVX_CALL TVX_Filter_Mosaic(TVX_IMAGE image, int32_t page, int
 /* ---- Raster operations ------------------------------------------------- */
 
 /* ---- Place, tile and fill ---------------------------------------------- */
+/* TVX_Place and TVX_Tile read the source page through a 24-bit copy and
+ * never change it; the destination page becomes 24-bit for good (also when
+ * nothing is copied). Both page indexes name one existing page, and the
+ * source may be the destination itself: the result is then that of copying
+ * the source first. The progress of both is reported on the destination
+ * image, and a failed or cancelled call ends with phase 4. */
+
+/* TVX_Place: copies the rectangle of the source page whose top-left pixel is
+ * (sourceX, sourceY) onto the destination page with its top-left pixel at
+ * (x, y).
+ * Arguments: image and page (0 to count - 1), the destination; x, y not
+ *   negative, each clamped to the last column or row; width and height taken
+ *   as unsigned and cut to fit both pages from there, so a negative size
+ *   means the rest of the page and 0 copies nothing; sourceImage and
+ *   sourcePage (0 to count - 1); sourceX, sourceY not negative, clamped to
+ *   the source's last column and row.
+ * Pages: the two named pages.
+ * Progress: one stage for each page converted to 24-bit, then one for the
+ *   rows.
+ * Colours: none.
+ * Format after: the destination 24-bit; the source unchanged.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (a handle that is not an image, a
+ *   page index outside its image, a negative position); TVX_FAILED_GENERIC
+ *   (a page that cannot be decoded or holds no pixels); TVX_PAGE_IN_USE (a
+ *   page with an open device context); TVX_OUT_OF_MEMORY; TVX_CANCELLED.
+ *   Every check comes before anything changes; rows already copied stay, as
+ *   does a destination already converted. */
+TVX_API TVX_RESULT TVX_CALL TVX_Place(TVX_IMAGE image, int32_t page, int32_t x, int32_t y,
+                                      int32_t width, int32_t height, TVX_IMAGE sourceImage,
+                                      int32_t sourcePage, int32_t sourceX, int32_t sourceY);
+/* TVX_Tile: covers the destination page from (x, y) to its right and bottom
+ *   edges with the source page repeated: destination pixel (x + i, y + j)
+ *   becomes source pixel (i mod source width, j mod source height).
+ * Arguments: image and page (0 to count - 1), the destination; x, y not
+ *   negative, clamped to the last column and row; sourceImage and sourcePage
+ *   (0 to count - 1).
+ * Pages: the two named pages; a page tiled onto itself repeats its picture
+ *   as it was before the call.
+ * Progress: as TVX_Place.
+ * Colours: none.
+ * Format after: as TVX_Place.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (a handle that is not an image, a
+ *   page index outside its image, a negative position); TVX_FAILED_GENERIC
+ *   (a page that cannot be decoded or holds no pixels); TVX_PAGE_IN_USE (a
+ *   page with an open device context); TVX_OUT_OF_MEMORY; TVX_CANCELLED.
+ *   Every check comes before anything changes; rows already covered stay, as
+ *   does a destination already converted. */
+TVX_API TVX_RESULT TVX_CALL TVX_Tile(TVX_IMAGE image, int32_t page, int32_t x, int32_t y,
+                                     TVX_IMAGE sourceImage, int32_t sourcePage);
+/* TVX_Fill: paints columns x to x + width - 1 of rows y to y + height - 1
+ *   with one colour, clamped to each page from above: x and y to the last
+ *   column and row, the sizes to what remains of the page. Palette and 1-bit
+ *   pages take the colour's table entry (the highest holding it) or a new
+ *   entry, then drop the entries no pixel uses any more (a palette table
+ *   that loses one is ordered by grey level again); filled whole they keep
+ *   the colour as their only entry.
+ * Arguments: image; page 0 to count - 1, or negative for every page; x and y
+ *   not negative; width and height at least 1; colour.
+ * Pages: one, or every page from the last to the first; pages with an open
+ *   device context are skipped.
+ * Progress: one stage per page.
+ * Colours: colour is a Windows colour value; its top byte is ignored.
+ * Format after: unchanged while the page can hold the colour; a grey page
+ *   filled with a colour that is not grey, and a palette page whose full
+ *   table (256 entries) lacks it, become 24-bit; a 1-bit page whose two
+ *   entries lack it becomes a palette page.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (an unknown handle, a page index
+ *   at or above the page count, a negative position or a size below 1, all
+ *   checked before any page changes); TVX_FAILED_GENERIC (a page that cannot
+ *   be decoded or holds no pixels, or no page filled, as in an image without
+ *   pages); TVX_OUT_OF_MEMORY; TVX_CANCELLED. Each stops the call; pages
+ *   filled before keep their new pixels, and a format change stays. */
+TVX_API TVX_RESULT TVX_CALL TVX_Fill(TVX_IMAGE image, int32_t page, int32_t x, int32_t y,
+                                     int32_t width, int32_t height, uint32_t colour);
 
 /* ---- Windows display and clipboard ------------------------------------- */
 
@@ -1452,6 +1629,74 @@ TVX_API TVX_RESULT TVX_CALL TVX_InsertPageFromClipboard(TVX_IMAGE image, int32_t
 #endif /* _WIN32 */
 
 /* ---- Scanning ---------------------------------------------------------- */
+/* Acquisition from scanners and cameras through the scanning module,
+ * tvx_twain.dll, which the library loads from its own folder on the first
+ * call and keeps until it is unloaded; a module that lacks any of its nine
+ * functions counts as absent. The module delivers every picture it acquires
+ * as a packed DIB; each becomes a page (1 bit: TVX_MONO1; 4 and 8 bits:
+ * TVX_PALETTE8 with the picture's colour table; 16, 24 and 32 bits:
+ * TVX_RGB24; its resolution, when the picture states one, as the page's
+ * DPI). Pictures the library refuses (no width, more than 256 colours, sizes
+ * beyond 32-bit memory, a run-length stream without its size, a bit count it
+ * cannot decode) are left out.
+ * A source, once opened, stays open until an acquisition through it fails
+ * (TWAIN), a selection fails (WIA) or the library is unloaded. The image made
+ * when a source opens serves its first acquisition; every later acquisition
+ * fills a new image. The returned image belongs to the host like any other,
+ * and a failing call never removes an image an earlier call returned. */
+
+/* TVX_TWAINScanImage: acquires pictures through the module's TWAIN source
+ * (opened on the first call) into an image; the result is its handle.
+ * Arguments: selectSource, handed to the module (non-zero: let the person
+ *   choose the device); acquire, handed to the module; callback and user
+ *   become the progress callback and user value of the image the pictures go
+ *   into (either may be null).
+ * Pages: the pictures of the acquisition in the order the module delivers
+ *   them.
+ * Progress: none.
+ * Colours: none.
+ * Format after: by each picture's bit count, as above.
+ * Failures: TVX_SCANNER_UNAVAILABLE (no complete scanning module beside the
+ *   library); TVX_SCAN_FAILED (no TWAIN source opens, or the acquisition
+ *   failed or was cancelled: the source is closed and the image made for it
+ *   removed); TVX_BUSY, TVX_OUT_OF_MEMORY (the image cannot be added). */
+TVX_API TVX_RESULT TVX_CALL TVX_TWAINScanImage(int32_t selectSource, int32_t acquire,
+                                               TVX_ProgressCallback callback, int32_t user);
+/* TVX_WIAScanImage: selects a WIA source and acquires pictures through it
+ * into an image; the result is its handle, or 0 when acquire is 0.
+ * Arguments: selectSource 1 shows the module's device selection first (any
+ *   other value does not); acquire 0 only opens (and selects) the source,
+ *   anything else acquires; callback and user become the progress callback
+ *   and user value of the image the pictures go into (either may be null).
+ * Pages: the pictures of the acquisition in the order the module delivers
+ *   them.
+ * Progress: none.
+ * Colours: none.
+ * Format after: by each picture's bit count, as above.
+ * Failures: TVX_SCANNER_UNAVAILABLE (no complete scanning module beside the
+ *   library, or the acquisition failed: the image made for it is removed
+ *   and the source stays open); TVX_SCAN_FAILED (no WIA source opens, or the
+ *   selection failed: the source is closed, with its image while nothing was
+ *   acquired into it); TVX_BUSY, TVX_OUT_OF_MEMORY (the image cannot be
+ *   added). */
+TVX_API TVX_RESULT TVX_CALL TVX_WIAScanImage(int32_t selectSource, int32_t acquire,
+                                             TVX_ProgressCallback callback, int32_t user);
+/* TVX_ScanImage: acquires through WIA or TWAIN, whichever works. The first
+ * call tries TVX_WIAScanImage, then TVX_TWAINScanImage; the first that
+ * succeeds is used by every later call until the library is unloaded. When
+ * the module is absent, or neither a WIA nor a TWAIN source opens, the
+ * library gives up: this and every later call answer TVX_SCAN_FAILED
+ * without trying again. A failed or cancelled acquisition decides nothing.
+ * Arguments: as TVX_WIAScanImage, and handed to TVX_TWAINScanImage alike.
+ * Pages: those of the call used.
+ * Progress: none.
+ * Colours: none.
+ * Format after: by each picture's bit count, as above.
+ * Failures: TVX_SCAN_FAILED (neither method is available); otherwise those
+ *   of the method called: TVX_SCANNER_UNAVAILABLE, TVX_SCAN_FAILED,
+ *   TVX_BUSY, TVX_OUT_OF_MEMORY. */
+TVX_API TVX_RESULT TVX_CALL TVX_ScanImage(int32_t selectSource, int32_t acquire, TVX_ProgressCallback callback,
+                                          int32_t user);
 
 #ifdef __cplusplus
 }

@@ -24,6 +24,25 @@ struct EdgeRect {
     std::int32_t left, top, right, bottom;
 };
 
+// The handler the scanning module calls with every acquired picture, a
+// packed DIB, for the image in the source's target record.
+using ScanPictureHandler = ResultCode(TVX_STDCALL*)(void* context, ImageHandle image, std::int32_t position,
+                                                    const void* packedBitmap);
+
+// The nine functions of the scanning module. A source's target record starts
+// with the handle of the image that its pictures go into.
+struct ScanningFunctions {
+    void*(TVX_STDCALL* Init)(void* context, ImageHandle image, ScanPictureHandler handler) = nullptr;
+    std::int32_t(TVX_STDCALL* Acquire)(void* source, std::int32_t selectSource, std::int32_t* acquire) = nullptr;
+    std::int32_t(TVX_STDCALL* Close)(void* source) = nullptr;
+    ImageHandle*(TVX_STDCALL* GETImageHandler)(void* source) = nullptr;
+    void*(TVX_STDCALL* WIA_Init)(void* context, ImageHandle image, ScanPictureHandler handler) = nullptr;
+    std::int32_t(TVX_STDCALL* WIA_SelectSource)(void* source, std::int32_t reserved) = nullptr;
+    std::int32_t(TVX_STDCALL* WIA_Start)(void* source) = nullptr;
+    std::int32_t(TVX_STDCALL* WIA_Close)(void* source) = nullptr;
+    ImageHandle*(TVX_STDCALL* WIA_GETImageHandler)(void* source) = nullptr;
+};
+
 class ImageLibrary : public Allocated {
 public:
     ImageLibrary();
@@ -176,6 +195,16 @@ public:
     ResultCode MeasureSkew(ImageHandle image, std::int32_t page, double* degrees);
 
     // ---- Tone adjustments ------------------------------------------------
+    // Each passes the colours of the page (or of every page) through one
+    // 256-entry table per channel: the pixels of Rgb24 pages, the colour-table
+    // entries in use of Mono1 and Palette8 pages. Gray8 pages become Palette8.
+    ResultCode Filter_Brightness(ImageHandle image, std::int32_t page, std::int32_t offset);
+    ResultCode Filter_Contrast(ImageHandle image, std::int32_t page, std::int32_t red, std::int32_t green,
+                               std::int32_t blue);
+    ResultCode Filter_AutoContrast(ImageHandle image, std::int32_t page);
+    ResultCode Filter_GammaCorrection(ImageHandle image, std::int32_t page, double red, double green, double blue);
+    ResultCode Filter_ColorBalance(ImageHandle image, std::int32_t page, std::int32_t red, std::int32_t green,
+                                   std::int32_t blue);
 
     // ---- Neighbourhood filters -------------------------------------------
     // Convolution with a size x size matrix (row by row); pages become Rgb24.
@@ -196,6 +225,15 @@ public:
     // ---- Raster operations -----------------------------------------------
 
     // ---- Place, tile and fill --------------------------------------------
+    // Sizes of TVX_Place are unsigned: a negative value takes the rest of the
+    // page. Fill's colour is internal (the export swaps it).
+    ResultCode Place(ImageHandle image, std::int32_t page, std::int32_t x, std::int32_t y, std::uint32_t width,
+                     std::uint32_t height, ImageHandle sourceImage, std::int32_t sourcePage, std::int32_t sourceX,
+                     std::int32_t sourceY);
+    ResultCode Tile(ImageHandle image, std::int32_t page, std::int32_t x, std::int32_t y, ImageHandle sourceImage,
+                    std::int32_t sourcePage);
+    ResultCode Fill(ImageHandle image, std::int32_t page, std::int32_t x, std::int32_t y, std::int32_t width,
+                    std::int32_t height, TableColour colour);
 
     // ---- Windows display and clipboard -----------------------------------
 #ifdef _WIN32
@@ -215,6 +253,16 @@ public:
 #endif
 
     // ---- Scanning --------------------------------------------------------
+    // An acquisition through the scanning module (loaded from the library's
+    // folder on first use): the handle of the image the pictures went into,
+    // or a failure. callback and user become the progress callback of the
+    // image the acquisition fills. TVX_WIAScanImage with acquire 0 only
+    // opens (and with selectSource 1 selects) a source and answers 0.
+    ResultCode TWAINScanImage(std::int32_t selectSource, std::int32_t acquire, ProgressCallback callback,
+                              void* user);
+    ResultCode WIAScanImage(std::int32_t selectSource, std::int32_t acquire, ProgressCallback callback, void* user);
+    // WIA or TWAIN, whichever works first, remembered until unload.
+    ResultCode ScanImage(std::int32_t selectSource, std::int32_t acquire, ProgressCallback callback, void* user);
 
     // ---- State, in this order --------------------------------------------
     PointerList images;
@@ -223,11 +271,14 @@ public:
     PointerList plugins;
     struct ScanningState {
         void* module = nullptr;
-        void* entryPoints[9] = {};
+        ScanningFunctions functions;
+        // The image that came with the open source has not been acquired
+        // into yet.
         std::int32_t twainImageFresh = 1;
         std::int32_t wiaImageFresh = 1;
         void* twainSource = nullptr;
         void* wiaSource = nullptr;
+        // 0 WIA, 1 TWAIN, 2 neither works, 3 not decided yet.
         std::int32_t method = 3;
     } scanning;
     void* moduleInstance = nullptr;

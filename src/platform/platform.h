@@ -29,10 +29,20 @@ bool PageBlocksReusable();
 // process and unloaded from it.
 void OnLibraryAttach(void* moduleInstance);
 void OnLibraryDetach();
+// Whether the library is being unloaded because the process ends. Windows
+// has then already detached the libraries loaded after this one, so the
+// teardown must not call into them; the system frees them with the process.
+bool ProcessEnding();
+// Called by the entry point before OnLibraryDetach when the process ends.
+void NoteProcessEnding();
 
 // ---- Modules -------------------------------------------------------------
 // Loads a dynamic library by path; null on failure.
 void* LoadDynamicLibrary(const char* path);
+// The same, with the library's own folder searched first for the libraries
+// it depends on (on Windows the altered search order; elsewhere a library
+// names its dependencies' folders itself).
+void* LoadDynamicLibraryWithItsFolder(const char* path);
 void FreeDynamicLibrary(void* module);
 // The address of an export looked up by its plain name, or null.
 void* DynamicLibrarySymbol(void* module, const char* name);
@@ -44,6 +54,9 @@ char PathSeparator();
 // The file-name pattern of format plug-ins: "fmt_*.dll" on Windows,
 // "fmt_*.so" on the Linux build.
 const char* PluginFilePattern();
+// The ending of dynamic library file names: ".dll" on Windows, ".so" on the
+// Linux build.
+const char* DynamicLibrarySuffix();
 
 // ---- Directory search ----------------------------------------------------
 // Calls visit with the name of every entry of `directory` (which ends with a
@@ -59,6 +72,16 @@ std::uint8_t UpperAnsiChar(std::uint8_t c);
 bool IsAnsiLetter(std::uint8_t c);
 bool IsAnsiUpperCase(std::uint8_t c);
 bool IsAnsiLowerCase(std::uint8_t c);
+
+// ---- Debug output --------------------------------------------------------
+// The system's debug output, for diagnostics a developer can watch: the
+// debug output string service on Windows (read by a debugger or a monitor);
+// on the Linux build standard error, and only while the environment variable
+// TVX_DEBUG_OUTPUT is set (to any value), so that it is silent by default.
+// Whether written lines go anywhere now; callers skip formatting when not.
+bool DebugOutputEnabled();
+// Hands one line (its newline included) to the debug output in one call.
+void WriteDebugOutput(const char* line);
 
 // ---- Files and file mapping ----------------------------------------------
 enum class FileDisposition : std::int32_t {

@@ -1,8 +1,8 @@
 // The places an export lives, kept in step: its prototype and documentation
 // block in include/tvx.h, its line in src/exports/tvx_core.def (same section,
-// 4 bytes per argument), its method on the library object, the export in
-// the built library, and, for exports that take an image, the table of
-// refused handles. Read from the sources, so that an export added in one
+// 4 bytes per argument, 8 per double), its method on the library object, the
+// export in the built library, and, for exports that take an image, the
+// table of refused handles. Read from the sources, so that an export added in one
 // place and forgotten in another fails here.
 #include <gtest/gtest.h>
 
@@ -198,6 +198,15 @@ std::set<std::string> ResultCodeNames(const std::string& header) {
     return names;
 }
 
+// The bytes the arguments take on the stack: 8 for a double or a 64-bit
+// integer, 4 for anything else.
+int StackBytes(const std::vector<Parameter>& parameters) {
+    int bytes = 0;
+    for (const Parameter& p : parameters)
+        bytes += p.type == "double" || p.type == "int64_t" || p.type == "uint64_t" ? 8 : 4;
+    return bytes;
+}
+
 bool TakesAnImage(const Prototype& prototype) {
     for (const Parameter& p : prototype.parameters)
         if (p.type == "TVX_IMAGE") return true;
@@ -240,7 +249,7 @@ TEST_F(ExportList, HeaderAndModuleDefinitionNameTheSameExportsWithTheirStdcallSi
             ADD_FAILURE() << "in tvx.h but not in tvx_core.def";
             continue;
         }
-        EXPECT_EQ(static_cast<int>(4 * prototype.parameters.size()), found->second->bytes)
+        EXPECT_EQ(StackBytes(prototype.parameters), found->second->bytes)
             << "stdcall size of " << prototype.parameters.size() << " arguments";
         EXPECT_EQ(prototype.section, found->second->section) << "sections differ";
     }

@@ -65,6 +65,12 @@ int main(void) {
         expect(TVX_GetPageData(image, 2, header, NULL, out, 4) == 0 && header[14] == 24 && out[0] == 7 &&
                    out[8] == 1, "the page's data");
     }
+    /* Scanning through the import library: no scanning module lies beside
+     * the library here. */
+    expect(TVX_TWAINScanImage(0, 1, NULL, 0) == TVX_SCANNER_UNAVAILABLE &&
+               TVX_WIAScanImage(1, 0, NULL, 0) == TVX_SCANNER_UNAVAILABLE,
+           "no scanning module");
+    expect(TVX_ScanImage(0, 1, NULL, 0) == TVX_SCAN_FAILED, "TVX_ScanImage gives up");
     expect(TVX_RemoveImage(image) == 0, "the image is removed");
     printf("c_host: %s\n", failures ? "FAILED" : "ok");
     return failures ? 1 : 0;

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
 
 #include "tvx.h"
 
@@ -22,12 +21,6 @@ void InfoUsage(std::FILE* out);
 // "convert": IN, OUT, then options and steps.
 int ConvertCommand(int argc, char** argv);
 void ConvertUsage(std::FILE* out);
-// The format whose file patterns name the file's extension, preferring
-// formats that can save; 0 when none does.
-uint32_t FormatOfExtension(const std::string& file);
-// A format id from up to four characters ("bmp" is 'BMP '), when a loaded
-// format has it; 0 otherwise.
-uint32_t FormatOfName(const char* name);
 // Writes page `page` (0-based), or every page for -1, of an image into
 // `output` in `format` as convert does, each page at its own depth, and
 // reports it; `source` names where the pages came from in messages.
@@ -46,5 +39,9 @@ void WindowsUsage(std::FILE* out);
 // Deletes or moves pages of a file in place. Arguments after "pages".
 int PagesCommand(int argc, char** argv);
 void PagesUsage(std::FILE* out);
+// Acquires pages through the scanning module and writes them. Arguments
+// after "scan": options and OUT.
+int ScanCommand(int argc, char** argv);
+void ScanUsage(std::FILE* out);
 
 }  // namespace tvxtool

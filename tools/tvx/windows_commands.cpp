@@ -15,6 +15,7 @@
 
 #include "commands.h"
 #include "console.h"
+#include "output_format.h"
 #include "tvx.h"
 
 #ifdef _WIN32
