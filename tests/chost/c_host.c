@@ -83,6 +83,18 @@ int main(void) {
                TVX_WIAScanImage(1, 0, NULL, 0) == TVX_SCANNER_UNAVAILABLE,
            "no scanning module");
     expect(TVX_ScanImage(0, 1, NULL, 0) == TVX_SCAN_FAILED, "TVX_ScanImage gives up");
+    {
+        /* A PNG page read on demand and left open: the plug-in's instance
+         * is still held when the process ends without unloading the
+         * library, which must then end quietly. */
+        const char* file = "c_host_left_open.png";
+        remove(file);
+        if (TVX_SetSaveFormat(image, 1, (int32_t)TVX_TAG('P', 'N', 'G', ' ')) == 0 &&
+            TVX_AppendPageToFile(image, 1, file, 0) == 0) {
+            TVX_IMAGE open = TVX_AddImageFromFile(file, NULL, 0);
+            expect(!TVX_FAILED(open) && TVX_GetPageWidth(open, 0) == 13, "a PNG page on demand");
+        }
+    }
     expect(TVX_RemoveImage(image) == 0, "the image is removed");
     printf("c_host: %s\n", failures ? "FAILED" : "ok");
     return failures ? 1 : 0;
