@@ -69,6 +69,13 @@ std::int32_t BmpInstance::Seek(std::int32_t offset, std::int32_t origin) const {
     return functions.seek ? functions.seek(offset, origin, functions.stream) : 0;
 }
 
+std::int32_t BmpInstance::StreamLength() const {
+    const std::int32_t position = Seek(0, 1);
+    const std::int32_t length = Seek(0, 2);
+    Seek(position, 0);
+    return length;
+}
+
 std::int32_t BmpInstance::SetSize(std::int32_t length) const {
     return functions.setSize ? functions.setSize(length, functions.stream) : 0;
 }

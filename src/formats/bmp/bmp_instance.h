@@ -35,6 +35,8 @@ struct BmpInstance : Allocated {
     std::int32_t Write(const void* buffer, std::int32_t count) const;
     std::size_t WriteAll(const void* buffer, std::size_t count) const;
     std::int32_t Seek(std::int32_t offset, std::int32_t origin) const;
+    // The stream's real length, leaving the position where it was.
+    std::int32_t StreamLength() const;
     std::int32_t SetSize(std::int32_t length) const;
     // The host's answer; false means stop. No progress function answers 1.
     bool Progress(std::int32_t phase, std::uint32_t value) const;
