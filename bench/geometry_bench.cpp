@@ -83,7 +83,8 @@ void RegisterLibrary(const Format& f) {
         tvx::Page page, turned;
         MakePage(page, f);
         for (auto _ : state) {
-            if (tvx::QuarterTurnKernels[f.format * 3 + tvx::kTurnAnticlockwise](page, turned, &NoProgress, nullptr))
+            if (tvx::QuarterTurnKernels[tvx::QuarterTurnIndex(f.format, tvx::kTurnAnticlockwise)](page, turned,
+                                                                                                  &NoProgress, nullptr))
                 state.SkipWithError("quarter turn failed");
             benchmark::DoNotOptimize(turned.bits);
         }
@@ -93,7 +94,7 @@ void RegisterLibrary(const Format& f) {
         tvx::Page page;
         MakePage(page, f);
         for (auto _ : state) {
-            tvx::HalfTurnKernels[f.format](page, &NoProgress, nullptr);
+            tvx::HalfTurnKernels[tvx::HalfTurnIndex(f.format)](page, &NoProgress, nullptr);
             benchmark::DoNotOptimize(page.bits);
         }
         state.SetBytesProcessed(state.iterations() * page.imageSize);
@@ -104,7 +105,7 @@ void RegisterLibrary(const Format& f) {
                      tvx::Page page;
                      MakePage(page, f);
                      for (auto _ : state) {
-                         tvx::FlipKernels[f.format * 2 + kind](page, &NoProgress, nullptr);
+                         tvx::FlipKernels[tvx::FlipIndex(f.format, kind)](page, &NoProgress, nullptr);
                          benchmark::DoNotOptimize(page.bits);
                      }
                      state.SetBytesProcessed(state.iterations() * page.imageSize);
@@ -114,7 +115,8 @@ void RegisterLibrary(const Format& f) {
         tvx::Page page, cut;
         MakePage(page, f);
         for (auto _ : state) {
-            tvx::CropKernels[f.format](page, cut, kCropX, kCropY, kCropWidth, kCropHeight, &NoProgress, nullptr);
+            tvx::CropKernels[tvx::CropIndex(f.format)](page, cut, {kCropX, kCropY, kCropWidth, kCropHeight},
+                                                       &NoProgress, nullptr);
             benchmark::DoNotOptimize(cut.bits);
         }
         state.SetBytesProcessed(state.iterations() * page.imageSize);

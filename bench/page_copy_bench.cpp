@@ -45,7 +45,8 @@ void BM_FillRgb24Page(benchmark::State& state) {
     tvx::Page page;
     MakePage(page, tvx::kRgb24, 4000, 3000);
     for (auto _ : state) {
-        tvx::FillKernels[tvx::kRgb24](page, 0, 0, 4000, 3000, 0x336699u, &NoProgress, nullptr);
+        const tvx::FillArguments fill{{0, 0, 4000, 3000}, tvx::TableColour(0x336699u)};
+        tvx::FillKernels[tvx::FillIndex(tvx::kRgb24)](page, fill, &NoProgress, nullptr);
         benchmark::DoNotOptimize(page.bits);
     }
     state.SetBytesProcessed(state.iterations() * page.imageSize);

@@ -102,7 +102,12 @@ void CheckRoundTrip(Page& page) {
     Check(ReadPage(out.bytes.data(), out.bytes.size(), back, backFlags, -1) == 0);
     Check(backFlags == 0 && back.format == page.format && back.Width() == page.Width() &&
           back.Height() == page.Height() && back.header.clrUsed == page.header.clrUsed);
-    Check(std::memcmp(back.colours, page.colours, 4 * page.header.clrUsed) == 0);
+    // The colour table comes back with its colours; reserved bytes are written as 0.
+    for (std::uint32_t i = 0; i < page.header.clrUsed; ++i) {
+        const ColourEntry& a = back.colours[i];
+        const ColourEntry& b = page.colours[i];
+        Check(a.blue == b.blue && a.green == b.green && a.red == b.red && a.reserved == 0);
+    }
     Check(std::memcmp(back.bits, page.bits, static_cast<std::size_t>(page.imageSize)) == 0);
 }
 

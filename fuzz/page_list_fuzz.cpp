@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         switch (op) {
         case 0:
             if (Count(a) < 40) r = lib.InsertNewPage(a, x % 8, data[i + 3] % 25, (y & 31) + 1, (x & 15) + 1,
-                                                     TableColour(data[i + 2] * 0x10101u));
+                                                  TableColour(data[i + 2] * 0x10101u));
             break;
         case 1: r = lib.CopyPage(a, x % 4, b, y % 4); break;
         case 2: r = lib.MovePage(a, x % 4, b, y % 4); break;

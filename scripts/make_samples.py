@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
-"""Writes the small sample BMP files of samples/: 1-bit, 8-bit palette,
-8-bit run-length and 24-bit pictures of 64 x 48 pixels."""
+"""Writes the sample files of samples/: BMP files of 64 x 48 pixels (1-bit,
+8-bit palette, 8-bit run-length, 24-bit) and a 160 x 120 colour PNG picture
+(photo.png: a sky, a sun, hills and a lake) for the PNG and JPEG plug-ins.
+Everything is computed here, so the same files come out every time."""
+import math
 import os
 import struct
+import zlib
 
 W, H = 64, 48
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "samples")
@@ -66,9 +70,36 @@ def rgb24():
     return bmp(24, b"", rows_bottom_up(row))
 
 
+def photo():
+    """A 160 x 120 picture as a PNG file: smooth shades with hard edges."""
+    width, height = 160, 120
+
+    def pixel(x, y):
+        hills = 70 + 12 * math.sin(x / 17.0) + 6 * math.sin(x / 5.0 + 1)
+        if (x - 118) ** 2 + (y - 30) ** 2 < 14 ** 2:
+            return 255, 214, 90  # the sun
+        if y < hills:
+            t = y / hills  # sky: deep blue at the top to pale near the hills
+            return int(40 + 150 * t), int(90 + 120 * t), int(190 + 50 * t)
+        if y < 96:
+            shade = int(30 * math.sin(x / 9.0 + y / 4.0))
+            return 50 + shade // 2, 120 + shade, 50
+        ripple = int(20 * math.sin(x / 3.0 + y))
+        return 30, 80 + ripple, 140 + ripple  # the lake
+
+    raw = b"".join(b"\0" + b"".join(bytes(pixel(x, y)) for x in range(width)) for y in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"pHYs", struct.pack(">IIB", 3780, 3780, 1)) + chunk(b"IDAT", zlib.compress(raw, 9)) +
+            chunk(b"IEND", b""))
+
+
 if __name__ == "__main__":
     os.makedirs(HERE, exist_ok=True)
     for name, data in [("mono1.bmp", mono()), ("palette8.bmp", palette8()), ("rle8.bmp", rle8()),
-                       ("rgb24.bmp", rgb24())]:
+                       ("rgb24.bmp", rgb24()), ("photo.png", photo())]:
         with open(os.path.join(HERE, name), "wb") as f:
             f.write(data)

@@ -34,14 +34,18 @@ windows() {
   . scripts/wine-env.sh
   cmake --preset win32 -DTVX_WERROR=ON >/dev/null
   cmake --build --preset win32 -j "$jobs"
-  local imports
-  imports=$(i686-w64-mingw32-objdump -p build/win32/bin/tvx_core.dll | sed -n 's/^\s*DLL Name: //p' | sort -u | tr '\n' ' ')
-  echo "tvx_core.dll imports: $imports"
-  for dll in $imports; do
-    case "${dll,,}" in
-      kernel32.dll|user32.dll|gdi32.dll|msvcrt.dll|advapi32.dll) ;;
-      *) echo "unexpected import $dll"; return 1 ;;
-    esac
+  # The library and every plug-in beside it import only system DLLs: the
+  # runtime and the plug-ins' libraries are linked in.
+  local dll imports
+  for dll in build/win32/bin/*.dll; do
+    imports=$(i686-w64-mingw32-objdump -p "$dll" | sed -n 's/^\s*DLL Name: //p' | sort -u | tr '\n' ' ')
+    echo "$(basename "$dll") imports: $imports"
+    for name in $imports; do
+      case "${name,,}" in
+        kernel32.dll|user32.dll|gdi32.dll|msvcrt.dll|advapi32.dll) ;;
+        *) echo "unexpected import $name in $dll"; return 1 ;;
+      esac
+    done
   done
   ctest --preset win32 -j "$jobs"
 }

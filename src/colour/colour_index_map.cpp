@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "colour/gray_level.h"
-#include "frame/library_hooks.h"
 
 namespace tvx {
 

@@ -90,4 +90,8 @@ private:
     bool shared_ = false;
 };
 
+// Resets the library-wide colour map to its limit of 256 colours; called at
+// start-up, before any conversion can run.
+void ResetLibraryColourMap();
+
 }  // namespace tvx

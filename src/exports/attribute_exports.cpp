@@ -1,7 +1,5 @@
 #include "exports/export.h"
 
-#include "model/find_palette_colour.h"
-
 using namespace tvx;
 
 extern "C" {
@@ -35,7 +33,7 @@ TVX_RESULT TVX_CALL TVX_GetPaletteItem(TVX_IMAGE image, int32_t page, int32_t in
 }
 
 TVX_RESULT TVX_CALL TVX_SetPaletteItem(TVX_IMAGE image, int32_t page, int32_t index, uint32_t colour) {
-    return Library().SetPaletteItem(image, page, static_cast<uint32_t>(index), colour);
+    return Library().SetPaletteItem(image, page, static_cast<uint32_t>(index), WindowsColour(colour));
 }
 
 TVX_RESULT TVX_CALL TVX_GetPalette(TVX_IMAGE image, int32_t page, uint32_t* colours, int32_t* count) {
@@ -50,10 +48,9 @@ TVX_RESULT TVX_CALL TVX_GetPixel(TVX_IMAGE image, int32_t page, int32_t x, int32
     return Library().GetPixel(image, page, x, y);
 }
 
-// The kernels want the internal colour (blue in the lowest byte); the top
-// byte passes unchanged.
+// The kernels want the colour in table order; the top byte passes unchanged.
 TVX_RESULT TVX_CALL TVX_SetPixel(TVX_IMAGE image, int32_t page, int32_t x, int32_t y, uint32_t colour) {
-    return Library().SetPixel(image, page, x, y, SwapRedBlue(colour));
+    return Library().SetPixel(image, page, x, y, ToTable(WindowsColour(colour)));
 }
 
 }  // extern "C"

@@ -2,17 +2,6 @@
 
 using namespace tvx;
 
-namespace {
-
-// The host's callback and user value reach the image's meter unchanged; only
-// their types differ.
-ProgressCallback ToMeterCallback(TVX_ProgressCallback callback) {
-    return reinterpret_cast<ProgressCallback>(reinterpret_cast<void (*)()>(callback));
-}
-void* ToMeterUser(int32_t user) { return reinterpret_cast<void*>(static_cast<uintptr_t>(static_cast<uint32_t>(user))); }
-
-}  // namespace
-
 extern "C" {
 
 TVX_RESULT TVX_CALL TVX_ReadImageFromFile(const char* fileName, TVX_ProgressCallback callback, int32_t user) {

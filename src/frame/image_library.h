@@ -36,6 +36,8 @@ public:
     // EnterSync, insert at the end, LeaveSync; destroys the image when refused
     // or when the list cannot grow.
     ResultCode AddImage(Image* image);
+    // Destroys every image in the list, from the last to the first.
+    void DestroyImages();
 
     // ---- Library frame ---------------------------------------------------
     ResultCode SetSync(SyncCallback callback, std::int32_t user);
@@ -64,15 +66,16 @@ public:
     ResultCode SetTextField(ImageHandle image, std::int32_t page, std::int32_t index, const char* text);
     ResultCode GetTextField(ImageHandle image, std::int32_t page, std::int32_t index, char* buffer,
                             std::int32_t size);
-    // Colours here are Windows colour values, swapped inside the methods.
+    // Colours here are Windows colour values (the arrays hold their 32-bit
+    // values), swapped inside the methods.
     ResultCode GetPaletteItem(ImageHandle image, std::int32_t page, std::uint32_t index);
-    ResultCode SetPaletteItem(ImageHandle image, std::int32_t page, std::uint32_t index, std::uint32_t colour);
+    ResultCode SetPaletteItem(ImageHandle image, std::int32_t page, std::uint32_t index, WindowsColour colour);
     ResultCode GetPalette(ImageHandle image, std::int32_t page, std::uint32_t* colours, std::int32_t* count);
     ResultCode SetPalette(ImageHandle image, std::int32_t page, const std::uint32_t* colours, std::int32_t count);
-    // -1 on every failure.
+    // A Windows colour value, or -1 on every failure.
     ResultCode GetPixel(ImageHandle image, std::int32_t page, std::int32_t x, std::int32_t y);
-    // The colour is internal (blue in the lowest byte): the export swaps it.
-    ResultCode SetPixel(ImageHandle image, std::int32_t page, std::int32_t x, std::int32_t y, std::uint32_t colour);
+    // The export swaps the host's colour into table order.
+    ResultCode SetPixel(ImageHandle image, std::int32_t page, std::int32_t x, std::int32_t y, TableColour colour);
 
     // ---- Format registry -------------------------------------------------
     // Registry indexes number the formats of all plug-ins in load order; the
@@ -98,15 +101,54 @@ public:
     ResultCode GetCompression(ImageHandle image, std::int32_t page, std::int32_t* value);
     ResultCode GetSrcFormat(ImageHandle image, std::int32_t page, std::int32_t* value);
     ResultCode GetInterlaced(ImageHandle image, std::int32_t page, std::int32_t* value);
-    ResultCode PageFieldValue(ImageHandle image, std::int32_t page, std::uint32_t tag, std::int32_t* value);
 
     // ---- Raw page transfer -----------------------------------------------
+    // A new page from raw pixel data in one of eight layouts (dataFormat 1
+    // to 8, see model/raw/raw_data_format.h); no progress.
+    ResultCode InsertPageFromMemory(ImageHandle image, std::int32_t position, std::int32_t width, std::int32_t height,
+                                    std::uint32_t dataFormat, std::uint32_t colourCount, const void* colourTable,
+                                    const void* bits, std::int32_t stride);
+    // The page's header, colours in use and rows (top row first, laid out by
+    // `alignment`) into the host's buffers, each of which may be null.
+    ResultCode GetPageData(ImageHandle image, std::int32_t page, void* header, void* colourTable, void* bits,
+                           std::uint32_t alignment);
 
     // ---- Writing ---------------------------------------------------------
+    // Every write builds the new file beside the target and puts it in place
+    // only when the plug-in succeeded; see formats/write/safe_replace.h.
+    ResultCode AppendPageToFile(ImageHandle image, std::int32_t page, const char* fileName, std::int32_t mode);
+    ResultCode InsertPageToFile(ImageHandle image, std::int32_t page, const char* fileName, std::int32_t position);
+    ResultCode DeletePageFromFile(const char* fileName, std::int32_t page, ProgressCallback callback, void* user);
+    ResultCode MovePageInFile(const char* fileName, std::int32_t from, std::int32_t to, ProgressCallback callback,
+                              void* user);
+    // A negative page sets every page.
+    ResultCode SetSaveFormat(ImageHandle image, std::int32_t page, std::int32_t formatId);
+    ResultCode SetSaveParam(ImageHandle image, std::int32_t page, std::int32_t bitsPerPixel, std::int32_t grayscale,
+                            std::int32_t dither);
+    ResultCode SetCompression(ImageHandle image, std::int32_t page, std::int32_t compression, std::int32_t level);
+    ResultCode SetInterlaced(ImageHandle image, std::int32_t page, std::int32_t interlaced);
 
     // ---- Colour reduction ------------------------------------------------
+    // Pages become Palette8 with at most `count` (2 to 256) colours; the
+    // export passes nearestSearch = 1.
+    ResultCode ReduceColors(ImageHandle image, std::int32_t page, std::int32_t count, std::int32_t dither,
+                            std::int32_t blackAndWhite, std::int32_t nearestSearch);
 
     // ---- Colour queries and edits ----------------------------------------
+    // The number of distinct pixel values of one page.
+    ResultCode CountColors(ImageHandle image, std::int32_t page);
+    // 1 when every selected page is grey, else 0.
+    ResultCode IsImageGrayscale(ImageHandle image, std::int32_t page);
+    ResultCode ToGrayscale(ImageHandle image, std::int32_t page);
+    // The colours in use of the last page looked at.
+    ResultCode MinimizeMemoryUsage(ImageHandle image, std::int32_t page);
+    ResultCode SwapColors(ImageHandle image, std::int32_t page, std::int32_t code);
+    ResultCode Invert(ImageHandle image, std::int32_t page);
+    // Bit 24 of a colour marks its low byte as a colour-table index.
+    ResultCode ReplaceColor(ImageHandle image, std::int32_t page, WindowsColour from, WindowsColour to);
+    // Targets that are not images of the library are left out.
+    ResultCode SplitColorChannels(ImageHandle image, std::int32_t page, ImageHandle red, ImageHandle green,
+                                  ImageHandle blue);
 
     // ---- Quarter turns, flips and crop -----------------------------------
     ResultCode Rotate(ImageHandle image, std::int32_t page, std::int32_t turn);
@@ -115,12 +157,36 @@ public:
                     std::int32_t height);
 
     // ---- Scaling ---------------------------------------------------------
+    ResultCode Scale(ImageHandle image, std::int32_t page, std::int32_t width, std::int32_t height,
+                     std::int32_t method);
 
     // ---- Free rotation, shear and deskew ---------------------------------
+    // Angles in thousandths of a degree, anticlockwise; colours internal
+    // (the exports swap them).
+    ResultCode Shear(ImageHandle image, std::int32_t page, std::int32_t angle, std::int32_t direction,
+                     TableColour colour, std::int32_t mode);
+    ResultCode FreeRotate(ImageHandle image, std::int32_t page, std::int32_t angle, TableColour colour,
+                          std::int32_t mode);
+    ResultCode Filter_Deskew(ImageHandle image, std::int32_t page, TableColour colour);
+    ResultCode MeasureSkew(ImageHandle image, std::int32_t page, double* degrees);
 
     // ---- Tone adjustments ------------------------------------------------
 
     // ---- Neighbourhood filters -------------------------------------------
+    // Convolution with a size x size matrix (row by row); pages become Rgb24.
+    ResultCode CustomFilter(ImageHandle image, std::int32_t page, std::int32_t size, const std::int32_t* weights,
+                            std::int32_t divisor, std::int32_t bias);
+    // Checks the id (0 to 8) before the sync callback, then CustomFilter with
+    // the built-in matrix.
+    ResultCode StandardFilter(ImageHandle image, std::int32_t page, std::int32_t filter);
+    // The order-statistic filter (radius 1 to 200, threshold 0 to 255); pages
+    // become Rgb24. Median (threshold 0) and despeckle (radius 1, threshold
+    // 32) are its fixed settings.
+    ResultCode Filter_DustScratch(ImageHandle image, std::int32_t page, std::int32_t radius, std::int32_t threshold);
+    ResultCode Filter_Median(ImageHandle image, std::int32_t page, std::int32_t radius);
+    ResultCode Filter_Despeckle(ImageHandle image, std::int32_t page);
+    ResultCode Filter_Mosaic(ImageHandle image, std::int32_t page, std::int32_t cellWidth, std::int32_t cellHeight,
+                             std::int32_t averaging);
 
     // ---- Raster operations -----------------------------------------------
 
@@ -145,44 +211,18 @@ public:
         std::int32_t method = 3;
     } scanning;
     void* moduleInstance = nullptr;
-
-private:
-    ResultCode PageSize(ImageHandle image, std::int32_t page, bool height);
 };
 
 // The library object; it exists from process attach to process detach.
+// These three live in the start-up code (src/startup), which sees every layer.
 ImageLibrary& Library();
-// Builds the library object, then discovers format plug-ins.
+// Builds the library object and fills the kernel tables, resets the colour
+// map, then discovers format plug-ins.
 void AttachLibrary(void* moduleInstance);
 // Tears the library object down in the order images, plug-ins, scanning.
 void DetachLibrary();
 
-// The image list bracket of one call: EnterSync on construction, LeaveSync
-// at Leave() or at the end of the scope, unless the host refused.
-class SyncScope {
-public:
-    explicit SyncScope(ImageLibrary& library) : library_(library), held_(library.EnterSync()) {}
-    ~SyncScope() { Leave(); }
-    SyncScope(const SyncScope&) = delete;
-    SyncScope& operator=(const SyncScope&) = delete;
-    bool Refused() const { return !held_ && !left_; }
-    void Leave() {
-        if (held_) library_.LeaveSync();
-        held_ = false;
-        left_ = true;
-    }
-
-private:
-    ImageLibrary& library_;
-    bool held_;
-    bool left_ = false;
-};
-
-inline Image* HandleToImage(ImageHandle handle) {
-    return reinterpret_cast<Image*>(static_cast<std::uintptr_t>(static_cast<std::uint32_t>(handle)));
-}
-inline ImageHandle ImageToHandle(const Image* image) {
-    return static_cast<ImageHandle>(reinterpret_cast<std::uintptr_t>(image));
-}
-
 }  // namespace tvx
+
+// The helpers every method's opening uses (the sync bracket, handles).
+#include "frame/call_frame.h"

@@ -16,9 +16,9 @@ void FillGeometryKernels() {
 
     auto turns = [](std::int32_t format, QuarterTurnKernelTable::Kernel anticlockwise,
                     QuarterTurnKernelTable::Kernel clockwise) {
-        QuarterTurnKernels.entries[format * 3 + kTurnAnticlockwise] = anticlockwise;
-        QuarterTurnKernels.entries[format * 3 + kTurnHalf] = &HalfTurnCopy;
-        QuarterTurnKernels.entries[format * 3 + kTurnClockwise] = clockwise;
+        QuarterTurnKernels.entries[QuarterTurnIndex(format, kTurnAnticlockwise)] = anticlockwise;
+        QuarterTurnKernels.entries[QuarterTurnIndex(format, kTurnHalf)] = &HalfTurnCopy;
+        QuarterTurnKernels.entries[QuarterTurnIndex(format, kTurnClockwise)] = clockwise;
     };
     turns(kMono1, &QuarterTurnAnticlockwiseMono1, &QuarterTurnClockwiseMono1);
     turns(kGray8, &QuarterTurnAnticlockwise8, &QuarterTurnClockwise8);
@@ -26,18 +26,18 @@ void FillGeometryKernels() {
     turns(kRgb24, &QuarterTurnAnticlockwise24, &QuarterTurnClockwise24);
 
     for (std::int32_t format = kMono1; format <= kRgb24; ++format) {
-        HalfTurnKernels.entries[format] = &HalfTurnInPlace;
-        FlipKernels.entries[format * 2 + kFlipUpsideDown] = &UpsideDown;
+        HalfTurnKernels.entries[HalfTurnIndex(format)] = &HalfTurnInPlace;
+        FlipKernels.entries[FlipIndex(format, kFlipUpsideDown)] = &UpsideDown;
     }
-    FlipKernels.entries[kMono1 * 2 + kFlipMirror] = &MirrorMono1;
-    FlipKernels.entries[kGray8 * 2 + kFlipMirror] = &Mirror8;
-    FlipKernels.entries[kPalette8 * 2 + kFlipMirror] = &Mirror8;
-    FlipKernels.entries[kRgb24 * 2 + kFlipMirror] = &Mirror24;
+    FlipKernels.entries[FlipIndex(kMono1, kFlipMirror)] = &MirrorMono1;
+    FlipKernels.entries[FlipIndex(kGray8, kFlipMirror)] = &Mirror8;
+    FlipKernels.entries[FlipIndex(kPalette8, kFlipMirror)] = &Mirror8;
+    FlipKernels.entries[FlipIndex(kRgb24, kFlipMirror)] = &Mirror24;
 
-    CropKernels.entries[kMono1] = &CropMono1;
-    CropKernels.entries[kGray8] = &Crop8;
-    CropKernels.entries[kPalette8] = &Crop8;
-    CropKernels.entries[kRgb24] = &Crop24;
+    CropKernels.entries[CropIndex(kMono1)] = &CropMono1;
+    CropKernels.entries[CropIndex(kGray8)] = &Crop8;
+    CropKernels.entries[CropIndex(kPalette8)] = &Crop8;
+    CropKernels.entries[CropIndex(kRgb24)] = &Crop24;
 }
 
 }  // namespace tvx

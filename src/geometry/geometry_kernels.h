@@ -2,6 +2,7 @@
 // turns, flips and crops, one entry per pixel format (and turn or flip kind).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "frame/kernel_table.h"
@@ -19,18 +20,24 @@ constexpr std::int32_t kFlipMirror = 0;
 constexpr std::int32_t kFlipUpsideDown = 1;
 
 // (source, destination, progress, context): writes the turned source into the
-// destination; the source is not changed. Index format x 3 + turn code; the
-// turn-1 entries are the copying half turn.
+// destination; the source is not changed. The turn-1 entries are the copying
+// half turn.
 using QuarterTurnKernelTable = KernelTable<ResultCode(const Page&, Page&, ProgressFunction, void*), 12>;
-// (page, progress, context): turns the page by a half turn in place. Index format.
+constexpr std::size_t QuarterTurnIndex(std::int32_t format, std::int32_t turn) {
+    return static_cast<std::size_t>(format * 3 + turn);
+}
+// (page, progress, context): turns the page by a half turn in place.
 using HalfTurnKernelTable = KernelTable<ResultCode(Page&, ProgressFunction, void*), 4>;
-// (page, progress, context): flips the page in place. Index format x 2 + kind.
+constexpr std::size_t HalfTurnIndex(std::int32_t format) { return static_cast<std::size_t>(format); }
+// (page, progress, context): flips the page in place.
 using FlipKernelTable = KernelTable<ResultCode(Page&, ProgressFunction, void*), 8>;
-// (source, destination, x, y, width, height, progress, context): writes the
-// rectangle, which lies inside the source, into the destination. Index format.
-using CropKernelTable = KernelTable<ResultCode(const Page&, Page&, std::int32_t, std::int32_t, std::int32_t,
-                                               std::int32_t, ProgressFunction, void*),
-                                    4>;
+constexpr std::size_t FlipIndex(std::int32_t format, std::int32_t kind) {
+    return static_cast<std::size_t>(format * 2 + kind);
+}
+// (source, destination, rectangle, progress, context): writes the rectangle,
+// which lies inside the source, into the destination.
+using CropKernelTable = KernelTable<ResultCode(const Page&, Page&, const PageRect&, ProgressFunction, void*), 4>;
+constexpr std::size_t CropIndex(std::int32_t format) { return static_cast<std::size_t>(format); }
 
 extern QuarterTurnKernelTable QuarterTurnKernels;
 extern HalfTurnKernelTable HalfTurnKernels;
@@ -40,7 +47,8 @@ extern CropKernelTable CropKernels;
 void FillGeometryKernels();
 
 // The kernels behind the tables, for the filler and for kernels that reuse
-// each other.
+// each other (<operation>_<format>.cpp: 8bit serves Gray8 and Palette8, any
+// every format).
 ResultCode QuarterTurnAnticlockwise8(const Page& source, Page& destination, ProgressFunction progress, void* context);
 ResultCode QuarterTurnClockwise8(const Page& source, Page& destination, ProgressFunction progress, void* context);
 ResultCode QuarterTurnAnticlockwise24(const Page& source, Page& destination, ProgressFunction progress,
@@ -56,12 +64,11 @@ ResultCode Mirror8(Page& page, ProgressFunction progress, void* context);
 ResultCode Mirror24(Page& page, ProgressFunction progress, void* context);
 ResultCode MirrorMono1(Page& page, ProgressFunction progress, void* context);
 ResultCode UpsideDown(Page& page, ProgressFunction progress, void* context);
-ResultCode Crop8(const Page& source, Page& destination, std::int32_t x, std::int32_t y, std::int32_t width,
-                 std::int32_t height, ProgressFunction progress, void* context);
-ResultCode Crop24(const Page& source, Page& destination, std::int32_t x, std::int32_t y, std::int32_t width,
-                  std::int32_t height, ProgressFunction progress, void* context);
-ResultCode CropMono1(const Page& source, Page& destination, std::int32_t x, std::int32_t y, std::int32_t width,
-                     std::int32_t height, ProgressFunction progress, void* context);
+ResultCode Crop8(const Page& source, Page& destination, const PageRect& area, ProgressFunction progress, void* context);
+ResultCode Crop24(const Page& source, Page& destination, const PageRect& area, ProgressFunction progress,
+                  void* context);
+ResultCode CropMono1(const Page& source, Page& destination, const PageRect& area, ProgressFunction progress,
+                     void* context);
 
 // Flips a page in place without reporting progress, as reading and writing
 // do when a plug-in's rows come in the other order (FlipRows) or mirrored

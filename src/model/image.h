@@ -43,4 +43,18 @@ public:
 // (it is then gone from the list).
 Page* GetPage(Image& image, std::int32_t index);
 
+// How pages still in an image's open file are decoded and the file closed.
+// Reading belongs to the formats layer, above this one: it installs its
+// functions once at start-up. Without them a pending page cannot be had
+// (GetPage answers null and leaves it in the list) and an image's file is
+// not closed.
+struct PendingPageSource {
+    // Decodes the pending page at a valid index: the page, or null after
+    // removing a page that failed to decode.
+    Page* (*decode)(Image& image, std::int32_t index) = nullptr;
+    // Ends the plug-in instance on the image's file and closes the file.
+    void (*close)(Image& image) = nullptr;
+};
+void InstallPendingPageSource(const PendingPageSource& source);
+
 }  // namespace tvx

@@ -42,6 +42,16 @@ struct ColourEntry {
 };
 static_assert(sizeof(ColourEntry) == 4, "a colour entry is 4 bytes");
 
+// A rectangle in picture coordinates: left, top, width and height in pixels,
+// row 0 at the top. Kernels that take one are given a rectangle that lies
+// inside their page.
+struct PageRect {
+    std::int32_t x;
+    std::int32_t y;
+    std::int32_t width;
+    std::int32_t height;
+};
+
 // Progress function of the StageCallback shape handed to page operations.
 using ProgressFunction = std::int32_t(TVX_STDCALL*)(std::int32_t phase, std::uint32_t value, void* context);
 

@@ -1,4 +1,4 @@
-// The frame every page operation runs on.
+// The frame every page operation runs on, and the way to add an export.
 //
 //   1. EnterSync (refused: Busy, no leave call), FindImage (InvalidArgument),
 //      the page index against the call's PageRange and the call's own
@@ -13,11 +13,32 @@
 //      context, handed to `operation` (Page&, PageVisit&), then Advance.
 //   5. Finish (true unless the result is a failure) and return the result.
 //
-// Adding an export: declare the method in frame/image_library.h, write it in
-// its family folder over RunPageOperation with its checks (checks that must
-// come before the sync call go before RunPageOperation), forward to it from
-// the export in src/exports, and list the export in include/tvx.h and
-// src/exports/tvx_core.def.
+// An export's method is its own checks plus its kernel call over this frame:
+//
+//   ResultCode ImageLibrary::Flip(ImageHandle handle, std::int32_t page, std::int32_t kind) {
+//       const PageCall call{handle, page, PageRange::OneOrAll, kind == kFlipMirror || kind == kFlipUpsideDown};
+//       return RunPageOperation(*this, call, PageWalk{}, [kind](Page& p, PageVisit& visit) {
+//           return FlipKernels[FlipIndex(p.format, kind)](p, visit.progress, visit.context);
+//       });
+//   }
+//
+//   - Checks that come before the sync call go before RunPageOperation
+//     (TVX_GetPaletteItem's index); checks of arguments that the bracket
+//     covers go in PageCall::argumentsValid; checks that need the page go in
+//     the operation (TVX_SetPixel's coordinates).
+//   - PageWalk says the order (Crop walks last to first), the stages each
+//     page reports, whether the call reports progress at all, and what
+//     happens to a page in trouble; AttributeWalk() is the walk of calls
+//     that read or set what a page carries.
+//   - Work that cannot be done in place goes into a ScratchPage made in
+//     `prepare` and swapped in on success (Rotate, Crop).
+//   - Calls that do not walk pages open with OpenPageCall or OpenImageCall.
+//
+// Then declare the method in its section of frame/image_library.h, forward
+// to it from the export in src/exports/<family>_exports.cpp, list the export
+// with its documentation block in include/tvx.h and its line in
+// src/exports/tvx_core.def, and register its calls in the refused-handles
+// table of the tests (tests/support/handle_calls.h).
 #pragma once
 
 #include <cstdint>
@@ -39,6 +60,8 @@ enum class PageRange {
 // return.
 ResultCode OpenPageCall(ImageLibrary& library, ImageHandle handle, std::int32_t page, PageRange range,
                         bool argumentsValid, Image*& image);
+// The same for calls on a whole image that take no page index.
+ResultCode OpenImageCall(ImageLibrary& library, ImageHandle handle, bool argumentsValid, Image*& image);
 
 // The pages a call selects: first to last, empty when the image has none.
 struct SelectedPages {
@@ -74,9 +97,23 @@ struct PageWalk {
     // A page with an open device context (its code: PageInUse).
     PageTrouble inUse = PageTrouble::Skip;
     // The result when pages were selected but none reached the operation.
-    // An empty selection (a range over an image without pages) is Failed.
     ResultCode allSkipped = Failed;
+    // The result of an empty selection (a range over an image without pages).
+    ResultCode noneSelected = Failed;
 };
+
+// The walk of calls that read or set what a page carries (resolution, text
+// fields, colour table entries): no progress, and every page that can be had
+// goes to the operation, with or without pixels or a device context. Over an
+// image without pages such a call has nothing to do and answers 0.
+inline PageWalk AttributeWalk() {
+    PageWalk walk;
+    walk.progress = false;
+    walk.noPixels = PageTrouble::Pass;
+    walk.inUse = PageTrouble::Pass;
+    walk.noneSelected = kOk;
+    return walk;
+}
 
 // What the operation gets with each page.
 struct PageVisit {
@@ -88,6 +125,9 @@ struct PageVisit {
     void* context;
     // Set by the operation to end the walk after this page with its result.
     bool endWalk = false;
+    // The page was still in the image's file: fetching it for this visit
+    // decoded it.
+    bool decoded = false;
 };
 
 // A page holds pixels that kernels can work on.
@@ -104,7 +144,7 @@ ResultCode WalkPages(Image& image, std::int32_t pageIndex, const PageWalk& walk,
         meter.Finish(false);
         return Cancelled;
     }
-    ResultCode result = selected > 0 ? walk.allSkipped : Failed;
+    ResultCode result = selected > 0 ? walk.allSkipped : walk.noneSelected;
     ResultCode deferred = kOk;  // a Continue trouble, returned at the end
     std::int32_t index = pageIndex < 0 ? (walk.order == WalkOrder::FirstToLast ? 0 : count - 1) : pageIndex;
     auto trouble = [&](PageTrouble rule, ResultCode code, bool& stop) {
@@ -118,6 +158,7 @@ ResultCode WalkPages(Image& image, std::int32_t pageIndex, const PageWalk& walk,
     for (std::int32_t done = 0; done < selected; ++done) {
         if (index < 0 || index >= image.PageCount()) break;  // pages dropped while walking
         const std::int32_t before = image.PageCount();
+        const bool pending = image.PageAt(index)->sourceIndex >= 0;
         Page* page = GetPage(image, index);
         // A page that fails to decode leaves the list: the next page of a
         // first-to-last walk then has the same index.
@@ -134,6 +175,7 @@ ResultCode WalkPages(Image& image, std::int32_t pageIndex, const PageWalk& walk,
         } else {
             PageVisit visit{image, index, walk.progress ? &StageCallback : nullptr,
                             walk.progress ? static_cast<void*>(&meter) : nullptr};
+            visit.decoded = pending;
             result = operation(*page, visit);
             if (IsFailure(result) || visit.endWalk) stop = true;
         }

@@ -56,6 +56,31 @@ bool DiskFileSize(void* file, std::uint64_t* size) {
     return true;
 }
 
+std::int64_t ReadDiskFile(void* file, std::uint64_t offset, void* buffer, std::uint32_t count) {
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    std::uint32_t done = 0;
+    while (done < count) {
+        const ssize_t got = pread(Descriptor(file), bytes + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return -1;
+        if (got == 0) break;
+        done += static_cast<std::uint32_t>(got);
+    }
+    return done;
+}
+
+std::int64_t WriteDiskFile(void* file, std::uint64_t offset, const void* buffer, std::uint32_t count) {
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    std::uint32_t done = 0;
+    while (done < count) {
+        const ssize_t put = pwrite(Descriptor(file), bytes + done, count - done, static_cast<off_t>(offset + done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return done ? static_cast<std::int64_t>(done) : -1;
+        done += static_cast<std::uint32_t>(put);
+    }
+    return done;
+}
+
 bool SetDiskFileLength(void* file, std::uint32_t length) {
     return ftruncate(Descriptor(file), static_cast<off_t>(length)) == 0;
 }

@@ -14,7 +14,8 @@ void* OpenDiskFile(const char* name, FileDisposition disposition, bool writable,
     case FileDisposition::OpenAlways: creation = OPEN_ALWAYS; break;
     }
     DWORD access = writable ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ;
-    HANDLE file = CreateFileA(name, access, FILE_SHARE_READ, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD share = writable ? FILE_SHARE_READ : (FILE_SHARE_READ | FILE_SHARE_DELETE);
+    HANDLE file = CreateFileA(name, access, share, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         DWORD reason = GetLastError();
         if (error)
@@ -35,6 +36,39 @@ bool DiskFileSize(void* file, std::uint64_t* size) {
     if (!GetFileSizeEx(file, &value)) return false;
     *size = static_cast<std::uint64_t>(value.QuadPart);
     return true;
+}
+
+std::int64_t ReadDiskFile(void* file, std::uint64_t offset, void* buffer, std::uint32_t count) {
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    std::uint32_t done = 0;
+    while (done < count) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset + done);
+        at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+        DWORD got = 0;
+        if (!ReadFile(file, bytes + done, count - done, &got, &at)) {
+            if (GetLastError() == ERROR_HANDLE_EOF) break;
+            return -1;
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+std::int64_t WriteDiskFile(void* file, std::uint64_t offset, const void* buffer, std::uint32_t count) {
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    std::uint32_t done = 0;
+    while (done < count) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset + done);
+        at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+        DWORD put = 0;
+        if (!WriteFile(file, bytes + done, count - done, &put, &at) || put == 0)
+            return done ? static_cast<std::int64_t>(done) : -1;
+        done += put;
+    }
+    return done;
 }
 
 bool SetDiskFileLength(void* file, std::uint32_t length) {

@@ -69,12 +69,18 @@ enum class FileDisposition : std::int32_t {
 };
 enum class FileOpenError : std::int32_t { None, Exists, Other };
 // Opens a regular file for reading, or for reading and writing, shared with
-// other readers only (Windows; the Linux build has no share modes). Null on
-// failure, with the reason in *error.
+// other readers only (Windows; the Linux build has no share modes). A file
+// opened for reading may still be renamed or deleted meanwhile, as on POSIX
+// systems, so that a write can replace the file an image is read from. Null
+// on failure, with the reason in *error.
 void* OpenDiskFile(const char* name, FileDisposition disposition, bool writable, FileOpenError* error);
 void CloseDiskFile(void* file);
 // The file's size; false when it cannot be read.
 bool DiskFileSize(void* file, std::uint64_t* size);
+// Reads or writes `count` bytes at `offset`, independent of any file
+// pointer; the bytes done (fewer at the end of the file), or -1 on failure.
+std::int64_t ReadDiskFile(void* file, std::uint64_t offset, void* buffer, std::uint32_t count);
+std::int64_t WriteDiskFile(void* file, std::uint64_t offset, const void* buffer, std::uint32_t count);
 // Cuts or extends the file to exactly `length` bytes.
 bool SetDiskFileLength(void* file, std::uint32_t length);
 // A mapping of the first `size` bytes of the file (size > 0). A writable
@@ -88,5 +94,49 @@ void UnmapView(void* view, std::uint32_t size);
 // granularity on Windows (usually 64 KiB), 64 KiB on the Linux build, a
 // multiple of every page size in use there, so windows fall alike on both.
 std::uint32_t MappingGranularity();
+
+// ---- Replacing files -----------------------------------------------------
+// Writes never change a file in place: the new content goes into a new file
+// in the target's folder, which then takes the target's name in one rename.
+
+// Room for any path these services produce, terminating zero included.
+constexpr std::size_t kMaxPathBytes = 4096;
+
+// The file a path stands for, symbolic links followed to the final target
+// (which need not exist yet). False when the links cannot be resolved (a
+// loop, a path too long).
+bool ResolveFilePath(const char* path, char* buffer, std::size_t size);
+
+enum class PathKind : std::int32_t {
+    Missing,  // nothing by that name (a symbolic link counts as present)
+    File,     // a regular file, links followed
+    Other,    // a folder, a device, a dangling link or anything else
+};
+PathKind PathKindOf(const char* path);
+
+// Whether an existing regular file could be written now: false for a file
+// marked read-only (on the Linux build: without any write permission bit,
+// even for a privileged process), one the process may not write, and one
+// held by another process without sharing writes. Readers that allow
+// renames (the library's own images read on demand) do not count.
+bool FileWritable(const char* path);
+
+// Creates a new, empty file with a unique name in the folder of `path`, so
+// that a rename can later put it in place; its name goes into buffer. False
+// when no file can be created there.
+bool CreateFileBeside(const char* path, char* buffer, std::size_t size);
+
+// Gives `file` the permission bits (on Windows: the attributes) of `model`.
+bool CopyFilePermissions(const char* model, const char* file);
+
+enum class RenameResult : std::int32_t { Done, Exists, Failed };
+// Renames `from` to `to` in one step, replacing an existing `to`. On
+// Windows a target held by readers that allow renames is moved aside and
+// deleted once they close it.
+RenameResult RenameReplacing(const char* from, const char* to);
+// Renames `from` to `to` only when nothing is called `to`: Exists otherwise.
+RenameResult RenameNoReplace(const char* from, const char* to);
+
+bool RemoveFile(const char* path);
 
 }  // namespace tvx::platform

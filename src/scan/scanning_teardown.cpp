@@ -1,5 +1,5 @@
 #include "frame/image_library.h"
-#include "frame/library_hooks.h"
+#include "scan/scanning.h"
 
 namespace tvx {
 

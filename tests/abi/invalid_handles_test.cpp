@@ -9,9 +9,7 @@
 #include "handle_calls.h"
 #include "tvx_loader.h"
 
-namespace {
-
-using tvxtest::HandleCall;
+namespace tvxtest {
 
 // Each call gets the handle under test and a valid image with one page.
 std::vector<HandleCall> HandleCalls() {
@@ -115,6 +113,14 @@ std::vector<HandleCall> PageCalls() {
     for (const HandleCall& c : tvxtest::RegisteredPageCalls()) calls.push_back(c);
     return calls;
 }
+
+}  // namespace tvxtest
+
+namespace {
+
+using tvxtest::HandleCall;
+using tvxtest::HandleCalls;
+using tvxtest::PageCalls;
 
 TEST(InvalidHandles, AreRefusedAndNothingChanges) {
     TVX_IMAGE valid = TVX(TVX_CreateEmptyImage)();

@@ -55,6 +55,16 @@ int main(void) {
         expect(TVX_SetPixel(image, 1, 12, 6, 0x00010203u) == 0 && TVX_GetPixel(image, 1, 12, 6) == 0x00010203,
                "pixel");
     }
+    {
+        /* Raw rows through the import library: a bottom-up 2 x 2 DIB in, the
+         * rows out top row first. */
+        const uint8_t rows[16] = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
+        uint8_t header[40], out[16];
+        expect(TVX_InsertPageFromMemory(image, -1, 2, 2, TVX_RAW_24BIT, 0, NULL, rows + 8, -8) == 0,
+               "a page from memory");
+        expect(TVX_GetPageData(image, 2, header, NULL, out, 4) == 0 && header[14] == 24 && out[0] == 7 &&
+                   out[8] == 1, "the page's data");
+    }
     expect(TVX_RemoveImage(image) == 0, "the image is removed");
     printf("c_host: %s\n", failures ? "FAILED" : "ok");
     return failures ? 1 : 0;

@@ -220,11 +220,11 @@ TEST(CropCompaction, AMono1RectangleOfOneIndexKeepsOneColour) {
     for (std::int32_t y = 0; y < 4; ++y) source->Row(y)[0] = 0x0F;  // pixels 4..7 are index 1
     const ColourEntry second = source->colours[1];
     Page ones, zeros;
-    ASSERT_EQ(tvx::kOk, tvx::CropKernels[tvx::kMono1](*source, ones, 4, 0, 4, 4, &GoOn, nullptr));
+    ASSERT_EQ(tvx::kOk, tvx::CropKernels[tvx::CropIndex(tvx::kMono1)](*source, ones, {4, 0, 4, 4}, &GoOn, nullptr));
     EXPECT_EQ(1u, ones.header.clrUsed);
     EXPECT_EQ(0, std::memcmp(&second, &ones.colours[0], 4));
     for (std::int32_t y = 0; y < 4; ++y) EXPECT_EQ(0, ones.Row(y)[0]);
-    ASSERT_EQ(tvx::kOk, tvx::CropKernels[tvx::kMono1](*source, zeros, 8, 1, 8, 3, &GoOn, nullptr));
+    ASSERT_EQ(tvx::kOk, tvx::CropKernels[tvx::CropIndex(tvx::kMono1)](*source, zeros, {8, 1, 8, 3}, &GoOn, nullptr));
     EXPECT_EQ(1u, zeros.header.clrUsed);
     EXPECT_EQ(0, std::memcmp(&source->colours[0], &zeros.colours[0], 4));
 }
@@ -234,7 +234,7 @@ TEST(CropCompaction, APaletteCropKeepsTheColoursItUsesAndAGreyCropKeepsItsTable)
     for (std::int32_t y = 0; y < 3; ++y)
         for (std::int32_t x = 0; x < 6; ++x) palette->Row(y)[x] = static_cast<std::uint8_t>(x < 3 ? 5 : 15 - y);
     Page cut;
-    ASSERT_EQ(tvx::kOk, tvx::CropKernels[tvx::kPalette8](*palette, cut, 2, 0, 4, 3, &GoOn, nullptr));
+    ASSERT_EQ(tvx::kOk, tvx::CropKernels[tvx::CropIndex(tvx::kPalette8)](*palette, cut, {2, 0, 4, 3}, &GoOn, nullptr));
     // Values 5, 15, 14, 13 remain; grey falls as the index rises, so the
     // order is 15, 14, 13, 5.
     ASSERT_EQ(4u, cut.header.clrUsed);
@@ -247,7 +247,7 @@ TEST(CropCompaction, APaletteCropKeepsTheColoursItUsesAndAGreyCropKeepsItsTable)
     auto grey = BlankPage(tvx::kGray8, 6, 3, 256);
     tvx::FillGreyRamp(grey->colours);
     Page greyCut;
-    ASSERT_EQ(tvx::kOk, tvx::CropKernels[tvx::kGray8](*grey, greyCut, 1, 1, 2, 2, &GoOn, nullptr));
+    ASSERT_EQ(tvx::kOk, tvx::CropKernels[tvx::CropIndex(tvx::kGray8)](*grey, greyCut, {1, 1, 2, 2}, &GoOn, nullptr));
     EXPECT_EQ(256u, greyCut.header.clrUsed);
     EXPECT_EQ(0, std::memcmp(grey->colours, greyCut.colours, sizeof greyCut.colours));
 }

@@ -60,7 +60,8 @@ TEST(QuarterTurnKernels, EveryTurnOfEveryByteFormatMatchesTheModel) {
                 auto source = RandomPage(format, size.width, size.height, seed++);
                 std::vector<std::uint8_t> before(source->bits, source->bits + source->imageSize);
                 Page result;
-                ASSERT_EQ(tvx::kOk, tvx::QuarterTurnKernels[format * 3 + turn](*source, result, &GoOn, nullptr));
+                ASSERT_EQ(tvx::kOk, tvx::QuarterTurnKernels[tvx::QuarterTurnIndex(format, turn)](*source, result, &GoOn,
+                                                                                                 nullptr));
                 EXPECT_TRUE(MatchesTurn(*source, result, turn));
                 if (turn != tvx::kTurnHalf) {
                     EXPECT_TRUE(geomtest::PaddingIsZero(result));
@@ -78,7 +79,8 @@ TEST(QuarterTurnKernels, Mono1TurnsAreExactForEveryWidth) {
             SCOPED_TRACE(::testing::Message() << "width " << width << " turn " << turn);
             auto source = RandomPage(tvx::kMono1, width, 1 + width % 19, static_cast<std::uint32_t>(width * 3 + turn));
             Page result;
-            ASSERT_EQ(tvx::kOk, tvx::QuarterTurnKernels[tvx::kMono1 * 3 + turn](*source, result, &GoOn, nullptr));
+            ASSERT_EQ(tvx::kOk, tvx::QuarterTurnKernels[tvx::QuarterTurnIndex(tvx::kMono1, turn)](*source, result,
+                                                                                                  &GoOn, nullptr));
             EXPECT_TRUE(MatchesTurn(*source, result, turn));
             // The half turn copies the source's fill bytes; the bits beyond
             // the width come out 0 in every turn.
@@ -102,7 +104,7 @@ TEST(FlipKernels, MirrorReversesEveryRowForEveryWidth) {
             SCOPED_TRACE(::testing::Message() << "format " << format << " width " << width);
             auto page = RandomPage(format, width + (width == 70 ? 230 : 0), 3, static_cast<std::uint32_t>(width));
             auto before = Copy(*page);
-            ASSERT_EQ(tvx::kOk, tvx::FlipKernels[format * 2 + tvx::kFlipMirror](*page, &GoOn, nullptr));
+            ASSERT_EQ(tvx::kOk, tvx::FlipKernels[tvx::FlipIndex(format, tvx::kFlipMirror)](*page, &GoOn, nullptr));
             // The bits beyond the width come out 0, even from garbage.
             EXPECT_TRUE(geomtest::BitsBeyondWidthAreZero(*page));
             const std::int32_t w = page->Width();
@@ -122,7 +124,7 @@ TEST(FlipKernels, UpsideDownSwapsWholeStoredRowsAndKeepsTheMiddleRow) {
         for (std::int32_t height = 1; height <= 6; ++height) {
             auto page = RandomPage(format, 13, height, static_cast<std::uint32_t>(height + 40 * format));
             auto before = Copy(*page);
-            ASSERT_EQ(tvx::kOk, tvx::FlipKernels[format * 2 + tvx::kFlipUpsideDown](*page, &GoOn, nullptr));
+            ASSERT_EQ(tvx::kOk, tvx::FlipKernels[tvx::FlipIndex(format, tvx::kFlipUpsideDown)](*page, &GoOn, nullptr));
             const auto stride = static_cast<std::size_t>(page->stride);
             for (std::int32_t y = 0; y < height; ++y)
                 EXPECT_EQ(0, std::memcmp(before->Row(height - 1 - y), page->Row(y), stride))
@@ -136,7 +138,7 @@ TEST(HalfTurnKernels, InPlaceHalfTurnMovesEveryPixelToTheOppositeCorner) {
             SCOPED_TRACE(::testing::Message() << "format " << format << " width " << width);
             auto page = RandomPage(format, width, 1 + width % 5, static_cast<std::uint32_t>(width * 11 + format));
             auto before = Copy(*page);
-            ASSERT_EQ(tvx::kOk, tvx::HalfTurnKernels[format](*page, &GoOn, nullptr));
+            ASSERT_EQ(tvx::kOk, tvx::HalfTurnKernels[tvx::HalfTurnIndex(format)](*page, &GoOn, nullptr));
             EXPECT_TRUE(MatchesTurn(*before, *page, tvx::kTurnHalf));
         }
 }
@@ -151,7 +153,8 @@ TEST(CropKernels, Mono1CropIsExactForEveryWidthAndOffset) {
                 auto source = RandomPage(tvx::kMono1, x + width + extra, 3, seed);
                 source->header.clrUsed = 1;
                 Page result;
-                ASSERT_EQ(tvx::kOk, tvx::CropKernels[tvx::kMono1](*source, result, x, 1, width, 2, &GoOn, nullptr));
+                ASSERT_EQ(tvx::kOk, tvx::CropKernels[tvx::CropIndex(tvx::kMono1)](*source, result, {x, 1, width, 2},
+                                                                                  &GoOn, nullptr));
                 ASSERT_EQ(width, result.Width());
                 ASSERT_EQ(2, result.Height());
                 for (std::int32_t y = 0; y < 2; ++y)
@@ -175,7 +178,8 @@ TEST(CropKernels, ByteFormatCropsCopyTheRectangle) {
         auto source = RandomPage(c.format, 37, 20, static_cast<std::uint32_t>(c.x * 31 + c.width));
         source->header.clrUsed = c.format == tvx::kPalette8 ? 1 : source->header.clrUsed;
         Page result;
-        ASSERT_EQ(tvx::kOk, tvx::CropKernels[c.format](*source, result, c.x, c.y, c.width, c.height, &GoOn, nullptr));
+        ASSERT_EQ(tvx::kOk, tvx::CropKernels[tvx::CropIndex(c.format)](*source, result, {c.x, c.y, c.width, c.height},
+                                                                       &GoOn, nullptr));
         ASSERT_EQ(c.width, result.Width());
         ASSERT_EQ(c.height, result.Height());
         for (std::int32_t y = 0; y < c.height; ++y)
@@ -188,16 +192,13 @@ TEST(CropKernels, ByteFormatCropsCopyTheRectangle) {
 
 TEST(CropKernels, RefuseARectangleOutsideTheSource) {
     auto source = RandomPage(tvx::kGray8, 10, 10, 5);
-    struct Rect {
-        std::int32_t x, y, width, height;
-    };
+    using Rect = tvx::PageRect;
     for (const Rect& r : {Rect{-1, 0, 2, 2}, Rect{0, -1, 2, 2}, Rect{9, 0, 2, 1}, Rect{0, 9, 1, 2},
                           Rect{1, 1, 0x7FFFFFFF, 1}, Rect{1, 1, 1, -1}})
         for (std::int32_t format : {tvx::kMono1, tvx::kGray8, tvx::kRgb24}) {
             auto page = RandomPage(format, 10, 10, 5);
             Page result;
-            EXPECT_EQ(tvx::InvalidArgument,
-                      tvx::CropKernels[format](*page, result, r.x, r.y, r.width, r.height, &GoOn, nullptr));
+            EXPECT_EQ(tvx::InvalidArgument, tvx::CropKernels[tvx::CropIndex(format)](*page, result, r, &GoOn, nullptr));
         }
 }
 
@@ -205,7 +206,7 @@ TEST(CropKernels, WidthZeroFailsFromTheAllocation) {
     for (std::int32_t format : {tvx::kMono1, tvx::kGray8, tvx::kRgb24}) {
         auto source = RandomPage(format, 10, 10, 6);
         Page result;
-        EXPECT_EQ(tvx::Failed, tvx::CropKernels[format](*source, result, 2, 2, 0, 3, &GoOn, nullptr));
+        EXPECT_EQ(tvx::Failed, tvx::CropKernels[tvx::CropIndex(format)](*source, result, {2, 2, 0, 3}, &GoOn, nullptr));
         EXPECT_FALSE(result.HasPixels());
     }
 }

@@ -35,8 +35,8 @@ struct OnePage : ::testing::Test {
     Page* page = nullptr;
 };
 
-constexpr std::uint32_t Internal(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t top = 0) {
-    return blue | green << 8 | static_cast<std::uint32_t>(red) << 16 | static_cast<std::uint32_t>(top) << 24;
+constexpr TableColour Internal(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t top = 0) {
+    return TableColour(blue, green, red, top);
 }
 
 TEST_F(OnePage, SetPixelWritesBlueGreenRedInMemory) {
@@ -119,8 +119,9 @@ TEST_F(OnePage, AFailedPromotionLeavesThePageAsItWas) {
 TEST_F(OnePage, APageInUseIsNeitherReadNorChanged) {
     Make(kPalette8, 2, 2);
     page->dc = reinterpret_cast<void*>(0x1000);
-    EXPECT_EQ(PageInUse, Library().SetPixel(handle, 0, 0, 0, 0));
-    EXPECT_EQ(PageInUse, Library().SetPixel(handle, 0, 5, 5, 0)) << "in use is checked before the coordinates";
+    EXPECT_EQ(PageInUse, Library().SetPixel(handle, 0, 0, 0, TableColour(0)));
+    EXPECT_EQ(PageInUse, Library().SetPixel(handle, 0, 5, 5, TableColour(0)))
+        << "in use is checked before the coordinates";
     EXPECT_EQ(-1, Library().GetPixel(handle, 0, 0, 0));
 }
 
@@ -149,12 +150,12 @@ TEST(FindPaletteColour, SearchesFromTheTopOfTheEntriesInUse) {
     table[3] = ColourEntry{1, 2, 3, 0xEE};  // blue 1, green 2, red 3
     table[7] = ColourEntry{1, 2, 3, 0};
     table[200] = ColourEntry{9, 9, 9, 0};
-    EXPECT_EQ(7, FindPaletteColour(table.data(), 8, 0x030201u, 0));  // the higher index wins
-    EXPECT_EQ(3, FindPaletteColour(table.data(), 7, 0xFF030201u, 0));  // reserved and top bytes ignored
-    EXPECT_EQ(7, FindPaletteColour(table.data(), 256, 0x010203u, 1));  // a Windows colour
-    EXPECT_EQ(-1, FindPaletteColour(table.data(), 200, 0x090909u, 0));  // beyond the count in use
-    EXPECT_EQ(-1, FindPaletteColour(table.data(), 0, 0, 0));
-    EXPECT_EQ(200, FindPaletteColour(table.data(), 100000, 0x090909u, 0));  // never past 256 entries
+    EXPECT_EQ(7, FindPaletteColour(table.data(), 8, TableColour(0x030201u)));      // the higher index wins
+    EXPECT_EQ(3, FindPaletteColour(table.data(), 7, TableColour(0xFF030201u)));    // reserved and top bytes ignored
+    EXPECT_EQ(7, FindPaletteColour(table.data(), 256, WindowsColour(0x010203u)));  // a Windows colour
+    EXPECT_EQ(-1, FindPaletteColour(table.data(), 200, TableColour(0x090909u)));   // beyond the count in use
+    EXPECT_EQ(-1, FindPaletteColour(table.data(), 0, TableColour(0)));
+    EXPECT_EQ(200, FindPaletteColour(table.data(), 100000, TableColour(0x090909u)));  // never past 256 entries
 }
 
 // ---- The Gray8 fill with a colour that is not grey ------------------------
@@ -176,7 +177,8 @@ TEST(FillGray8, AColourThatIsNotGreyGoesThroughRgb24) {
     HostLog host;
     ProgressMeter meter(&HostLog::Call, &host);
     meter.Start(nullptr, 1);
-    EXPECT_EQ(kOk, FillKernels[kGray8](page, 1, 1, 2, 2, Internal(200, 100, 50), &StageCallback, &meter));
+    EXPECT_EQ(kOk, FillKernels[FillIndex(kGray8)](page, FillArguments{{1, 1, 2, 2}, Internal(200, 100, 50)},
+                                                  &StageCallback, &meter));
     meter.Finish(true);
     EXPECT_EQ(kRgb24, page.format);
     for (std::int32_t y = 0; y < 3; ++y)
@@ -201,7 +203,8 @@ TEST(FillGray8, AColourThatIsNotGreyGoesThroughRgb24) {
     // A grey colour stays Gray8.
     Page grey;
     tvxtest::Shape(grey, kGray8, 4, 3);
-    EXPECT_EQ(kOk, FillKernels[kGray8](grey, 0, 0, 4, 3, Internal(9, 9, 9), &tvxtest::NoProgress, nullptr));
+    EXPECT_EQ(kOk, FillKernels[FillIndex(kGray8)](grey, FillArguments{{0, 0, 4, 3}, Internal(9, 9, 9)},
+                                                  &tvxtest::NoProgress, nullptr));
     EXPECT_EQ(kGray8, grey.format);
     EXPECT_EQ(9, grey.Row(2)[3]);
 }

@@ -157,6 +157,9 @@ inline std::string BmpSuiteFolder() {
 #ifdef TVX_SOURCE_DIR
     candidates.emplace_back(std::string(TVX_SOURCE_DIR) + "/../shared/bmpsuite");
 #endif
+#ifdef TVX_SHARED_DIR
+    candidates.emplace_back(std::string(TVX_SHARED_DIR) + "/bmpsuite");  // beside a worktree's main checkout
+#endif
 #ifdef _WIN32
     // Wine maps the Unix root as drive Z:.
     for (std::size_t i = 0, n = candidates.size(); i < n; ++i)

@@ -24,6 +24,11 @@ struct HandleCall {
 
 std::vector<HandleCall>& RegisteredHandleCalls();
 std::vector<HandleCall>& RegisteredPageCalls();
+// The whole tables: the calls of the refused-handles test itself, then the
+// registered ones. A name may carry a note after the export's name
+// ("TVX_CopyPage (target)").
+std::vector<HandleCall> HandleCalls();
+std::vector<HandleCall> PageCalls();
 
 struct HandleCallRegistration {
     HandleCallRegistration(std::vector<HandleCall> handleCalls, std::vector<HandleCall> pageCalls) {

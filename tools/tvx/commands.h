@@ -14,5 +14,12 @@ int FormatsCommand();
 // What each file holds. Arguments after "info": options and file names.
 int InfoCommand(int argc, char** argv);
 void InfoUsage(std::FILE* out);
+// Reads a file, applies edit steps and writes the result. Arguments after
+// "convert": IN, OUT, then options and steps.
+int ConvertCommand(int argc, char** argv);
+void ConvertUsage(std::FILE* out);
+// Deletes or moves pages of a file in place. Arguments after "pages".
+int PagesCommand(int argc, char** argv);
+void PagesUsage(std::FILE* out);
 
 }  // namespace tvxtool

@@ -15,9 +15,6 @@ namespace tvxtool {
 
 namespace {
 
-// Pages up to this many pixels have their colours counted pixel by pixel.
-constexpr int64_t kMaxCountedPixels = 1000000;
-
 const char* WhyUnreadable(TVX_RESULT result) {
     switch (result) {
     case TVX_INVALID_ARGUMENT: return "the file is missing, empty, a directory or locked";
@@ -54,26 +51,6 @@ std::string PixelFormat(TVX_IMAGE image, int32_t page, bool* ok) {
     return grey ? "8-bit grey" : "8-bit palette";
 }
 
-// The number of distinct colours the page's pixels show, or -1 when the
-// page is too large to count this way.
-int64_t ColoursInUse(TVX_IMAGE image, int32_t page, int32_t width, int32_t height) {
-    if (static_cast<int64_t>(width) * height > kMaxCountedPixels) return -1;
-    std::vector<uint8_t> seen((1u << 24) / 8, 0);
-    int64_t distinct = 0;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            const TVX_RESULT colour = TVX_GetPixel(image, page, x, y);
-            if (colour < 0 || colour > 0xFFFFFF) return -1;
-            uint8_t& byte = seen[static_cast<uint32_t>(colour) >> 3];
-            const auto bit = static_cast<uint8_t>(1u << (colour & 7));
-            if (!(byte & bit)) {
-                byte = static_cast<uint8_t>(byte | bit);
-                ++distinct;
-            }
-        }
-    return distinct;
-}
-
 std::string FieldText(TVX_RESULT (TVX_CALL* get)(TVX_IMAGE, int32_t, int32_t*), TVX_IMAGE image, int32_t page,
                       bool tag) {
     int32_t value = 0;
@@ -92,15 +69,16 @@ bool PrintDecodedPage(TVX_IMAGE image, int32_t page, int32_t number, int32_t wid
                     static_cast<int>(width), static_cast<int>(height), format.c_str());
         return false;
     }
-    const int64_t colours = ColoursInUse(image, page, width, height);
+    // Distinct pixel values: on palette pages the entries the pixels use.
+    const TVX_RESULT colours = TVX_CountColors(image, page);
     int32_t dpiX = 0;
     int32_t dpiY = 0;
     const bool dpi = !TVX_FAILED(TVX_GetDPI(image, page, &dpiX, &dpiY));
     std::string compression = FieldText(&TVX_GetCompression, image, page, false);
     if (compression == "not recorded") compression = "none";
     const std::string colourText =
-        colours < 0 ? std::string("colours not counted (large page)")
-                    : std::to_string(colours) + (colours == 1 ? " colour in use" : " colours in use");
+        TVX_FAILED(colours) ? "colours not counted (" + ResultName(colours) + ")"
+                            : std::to_string(colours) + (colours == 1 ? " colour in use" : " colours in use");
     std::printf("  page %d: %d x %d, %s, %s, %s, compression %s, interlaced %s, source format %s\n",
                 static_cast<int>(number), static_cast<int>(width), static_cast<int>(height), format.c_str(),
                 colourText.c_str(),
@@ -154,7 +132,8 @@ void InfoUsage(std::FILE* out) {
                  "  Files are opened on demand: the page count and the page sizes come from the page\n"
                  "  descriptions without decoding, so large multi-page files answer at once. The\n"
                  "  details that need the pixels are shown for the first page only, unless --all\n"
-                 "  decodes every page. Colours are counted on pages up to 1,000,000 pixels.\n"
+                 "  decodes every page. Colours in use are the distinct pixel values (on palette\n"
+                 "  pages the colour-table entries the pixels use).\n"
                  "  Exit code 0 when every file was read, 1 when some file failed, 2 for usage errors.\n");
 }
 

@@ -4,6 +4,10 @@
 //                    and prints what it did
 //   tvx formats      the formats the library and its plug-ins serve
 //   tvx info FILE... what each file holds
+//   tvx convert IN OUT [STEP]...
+//                    reads IN, applies edit steps, writes OUT
+//   tvx pages FILE delete N | move A B
+//                    edits the pages of a multi-page file in place
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -79,6 +83,11 @@ void Usage(FILE* out) {
                  "  demo               build an image in memory, add, move and copy pages, print what happened\n"
                  "  formats            list the formats the library and its plug-ins serve, and the dialog filters\n"
                  "  info [--all] FILE  print each file's pages (tvx info --help for details)\n"
+                 "  convert IN OUT [STEP...]\n"
+                 "                     read IN, apply edit steps in order, write OUT (tvx convert --help\n"
+                 "                     lists the options and steps)\n"
+                 "  pages FILE delete N | pages FILE move A B\n"
+                 "                     delete or move pages of a multi-page file in place\n"
                  "Exit codes: 0 success, 1 some file or operation failed, 2 usage error.\n");
 }
 
@@ -93,6 +102,8 @@ int main(int argc, char** argv) {
     if (command == "demo") return Demo();
     if (command == "formats") return argc == 2 ? tvxtool::FormatsCommand() : (Usage(stderr), kExitUsage);
     if (command == "info") return tvxtool::InfoCommand(argc - 2, argv + 2);
+    if (command == "convert") return tvxtool::ConvertCommand(argc - 2, argv + 2);
+    if (command == "pages") return tvxtool::PagesCommand(argc - 2, argv + 2);
     std::fprintf(stderr, "tvx: unknown command '%s'\n", argv[1]);
     Usage(stderr);
     return kExitUsage;

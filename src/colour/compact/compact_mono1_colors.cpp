@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "colour/compact/colour_compaction.h"
-#include "geometry/sse2_bytes.h"
+#include "frame/sse2_bytes.h"
 
 namespace tvx {
 

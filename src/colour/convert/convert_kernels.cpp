@@ -6,9 +6,10 @@ ConversionKernelTable ConversionKernels;
 
 void FillConversionKernels() {
     ConversionKernels.Reset();
-    for (int format = 0; format < 4; ++format) ConversionKernels.entries[format * 4 + format] = &DuplicatePage;
+    for (int format = 0; format < 4; ++format)
+        ConversionKernels.entries[ConversionIndex(format, format)] = &DuplicatePage;
     auto set = [](int source, int target, ConversionKernelTable::Kernel kernel) {
-        ConversionKernels.entries[source * 4 + target] = kernel;
+        ConversionKernels.entries[ConversionIndex(source, target)] = kernel;
     };
     set(kMono1, kGray8, &ConvertMono1ToGray8);
     set(kMono1, kPalette8, &ConvertMono1ToPalette8);

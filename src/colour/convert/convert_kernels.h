@@ -9,12 +9,18 @@
 // fail with InvalidArgument before the destination is touched.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "frame/kernel_table.h"
 #include "model/page.h"
 
 namespace tvx {
 
 using ConversionKernelTable = KernelTable<ResultCode(const Page&, Page&, ProgressFunction, void*), 16>;
+constexpr std::size_t ConversionIndex(std::int32_t source, std::int32_t target) {
+    return static_cast<std::size_t>(source * 4 + target);
+}
 extern ConversionKernelTable ConversionKernels;
 
 void FillConversionKernels();

@@ -9,8 +9,7 @@ ResultCode ConvertPage(const Page& source, Page& destination, std::int32_t targe
     // Callers pass pages with pixels and a target 0 to 3; anything else must
     // not index outside the table.
     if (source.format < kMono1 || source.format > kRgb24 || target < kMono1 || target > kRgb24) return Failed;
-    return ConversionKernels[static_cast<std::size_t>(source.format * 4 + target)](source, destination, progress,
-                                                                                   meter);
+    return ConversionKernels[ConversionIndex(source.format, target)](source, destination, progress, meter);
 }
 
 }  // namespace tvx

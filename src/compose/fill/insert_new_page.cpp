@@ -20,8 +20,8 @@ ResultCode ImageLibrary::InsertNewPage(ImageHandle handle, std::int32_t position
         return result;
     }
     image->meter.Start(nullptr, 1);
-    result = FillKernels[static_cast<std::size_t>(format)](*page, 0, 0, width, height, colour.value, &StageCallback,
-                                                           &image->meter);
+    const FillArguments fill{PageRect{0, 0, width, height}, colour};
+    result = FillKernels[FillIndex(format)](*page, fill, &StageCallback, &image->meter);
     if (result == kOk) {
         if (position < 0) position = image->PageCount();
         result = image->InsertPage(position, page);

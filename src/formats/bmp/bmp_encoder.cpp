@@ -1,7 +1,6 @@
 #include "formats/bmp/bmp_bytes.h"
 #include "formats/bmp/bmp_fields.h"
 #include "formats/bmp/bmp_writer.h"
-#include "model/text_field_list.h"
 
 namespace tvx::bmp {
 
@@ -12,10 +11,10 @@ constexpr std::uint32_t kHeadersSize = kFileHeaderSize + kInfoHeaderSize;  // 54
 
 std::int32_t EncodeBmpPage(const BmpInstance& bmp, const TVX_FieldList* fields, std::int32_t width,
                            std::int32_t height, const void* bits, const void* colourTable, std::uint32_t colourCount) {
-    if (!bmp.Progress(1, 6)) return FmtFailed;
-    bmp.Progress(2, 1);  // from here on the answers are not looked at
+    if (!bmp.stream.Progress(1, 6)) return FmtFailed;
+    bmp.stream.Progress(2, 1);  // from here on the answers are not looked at
     std::uint32_t bpp = 0;
-    if (!FindIntegerField(fields, kTagBpp, bpp)) return FmtBadData;
+    if (!FindIntegerField(fields, TVX_TAG_BPP, bpp)) return FmtBadData;
     bpp = bpp == 1 || bpp == 8 ? bpp : 24;
 
     // The page's colour table has 256 entries.
@@ -43,17 +42,24 @@ std::int32_t EncodeBmpPage(const BmpInstance& bmp, const TVX_FieldList* fields, 
     StoreU16(info + 14, bpp);
     StoreU32(info + 32, colourCount);  // compression, image size, resolutions and important colours stay 0
 
-    bmp.Write(file, kFileHeaderSize);
-    bmp.Progress(2, 2);
-    bmp.Progress(2, 3);
-    bmp.Write(info, kInfoHeaderSize);
-    if (colourCount != 0) bmp.Write(colourTable, static_cast<std::int32_t>(4 * colourCount));
-    bmp.Progress(2, 4);
-    bmp.WriteAll(bits, static_cast<std::size_t>(pixelBytes));
-    bmp.Progress(2, 5);
-    bmp.Progress(3, 5);
+    bmp.stream.Write(file, kFileHeaderSize);
+    bmp.stream.Progress(2, 2);
+    bmp.stream.Progress(2, 3);
+    bmp.stream.Write(info, kInfoHeaderSize);
+    if (colourCount != 0) {
+        // Entries as blue, green, red and a reserved 0, whatever the page
+        // holds in its fourth bytes.
+        std::uint8_t table[4 * 256];
+        const auto* entries = static_cast<const std::uint8_t*>(colourTable);
+        for (std::uint32_t i = 0; i < 4 * colourCount; ++i) table[i] = (i & 3) == 3 ? 0 : entries[i];
+        bmp.stream.Write(table, static_cast<std::int32_t>(4 * colourCount));
+    }
+    bmp.stream.Progress(2, 4);
+    bmp.stream.WriteAll(bits, static_cast<std::size_t>(pixelBytes));
+    bmp.stream.Progress(2, 5);
+    bmp.stream.Progress(3, 5);
     // A longer old file is cut after the new one.
-    bmp.SetSize(bmp.Seek(0, 1));
+    bmp.stream.SetSize(bmp.stream.Seek(0, 1));
     return 0;
 }
 

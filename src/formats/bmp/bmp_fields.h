@@ -1,6 +1,5 @@
-// The page fields that the BMP plug-in reads and writes. The field list the
-// host lends is a page's TextFieldList, so records are added with the
-// library's own allocator.
+// The page fields that the BMP plug-in reads and writes, through the plug-in
+// view of the list as any plug-in would.
 #pragma once
 
 #include <cstdint>

@@ -37,11 +37,11 @@ std::uint32_t DefaultColourCount(std::uint32_t bitsPerPixel) {
 std::int32_t ReadBmpPageInfo(BmpInstance& bmp, std::int32_t page, TVX_PageInfo* info) {
     if (page != 0) return FmtBadPage;
     bmp.ResetState();
-    bmp.Seek(0, 0);
-    if (bmp.Read(bmp.fileHeader, kFileHeaderSize) < static_cast<std::int32_t>(kFileHeaderSize)) return FmtFailed;
+    bmp.stream.Seek(0, 0);
+    if (bmp.stream.Read(bmp.fileHeader, kFileHeaderSize) < static_cast<std::int32_t>(kFileHeaderSize)) return FmtFailed;
     // 40 bytes are read whatever the header's size; a short file is refused
     // only when even the header's own bytes are missing.
-    const std::int32_t got = bmp.Read(bmp.infoHeader, kInfoHeaderSize);
+    const std::int32_t got = bmp.stream.Read(bmp.infoHeader, kInfoHeaderSize);
     if (got < 4) return FmtFailed;
     const std::uint32_t size = LoadU32(bmp.infoHeader);
     if (size != kCoreHeaderSize && (size < 16 || size > kLargestHeaderSize)) return FmtBadData;
@@ -80,7 +80,7 @@ std::int32_t ReadBmpPageInfo(BmpInstance& bmp, std::int32_t page, TVX_PageInfo* 
     if (bmp.compression == codecs::kDibBitFields) {
         if (size >= kHeaderWithMasks) {
             std::uint8_t masks[kMaskBytes];
-            if (bmp.Read(masks, kMaskBytes) < static_cast<std::int32_t>(kMaskBytes)) return FmtFailed;
+            if (bmp.stream.Read(masks, kMaskBytes) < static_cast<std::int32_t>(kMaskBytes)) return FmtFailed;
             consumed += kMaskBytes;
             for (int i = 0; i < 3; ++i) bmp.masks[i] = LoadU32(masks + 4 * i);
             bmp.masksRead = true;
@@ -95,8 +95,7 @@ std::int32_t ReadBmpPageInfo(BmpInstance& bmp, std::int32_t page, TVX_PageInfo* 
     // Both factors are below 2^33 and 2^31: the product fits in 64 bits.
     const std::uint64_t pageBytes =
         codecs::DecodedRowSize(bmp.bitsPerPixel, static_cast<std::uint32_t>(width)) * static_cast<std::uint64_t>(height);
-    const std::int32_t length = bmp.StreamLength();
-    const std::uint64_t streamBytes = length > 0 ? static_cast<std::uint64_t>(length) : 0;
+    const auto streamBytes = static_cast<std::uint64_t>(tvxkit::StreamLength(bmp.stream));
     if (pageBytes > kUnguardedPageBytes && pageBytes > kLargestExpansion * streamBytes) return FmtBadData;
     bmp.width = static_cast<std::uint32_t>(width);
     bmp.height = static_cast<std::uint32_t>(height);

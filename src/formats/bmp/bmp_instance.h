@@ -9,6 +9,7 @@
 #include "formats/plugins/plugin_contract.h"
 #include "frame/allocator.h"
 #include "tvx_plugin.h"
+#include "tvx_plugin_kit.h"
 
 namespace tvx::bmp {
 
@@ -16,34 +17,19 @@ constexpr std::uint32_t kFileHeaderSize = 14;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kCoreHeaderSize = 12;
 
-struct BmpInstance : Allocated {
-    static constexpr std::uint32_t kMagic = 0x424D5049u;  // "BMPI": tells our handles from foreign ones
+struct BmpInstance : tvxkit::TaggedInstance, Allocated {
+    static constexpr std::uint32_t kTag = 0x424D5049u;  // "BMPI": tells our handles from foreign ones
 
     BmpInstance(std::int32_t index, std::int32_t openMode, const TVX_StreamFunctions& streamFunctions)
-        : formatIndex(index), functions(streamFunctions), mode(openMode) {}
+        : tvxkit::TaggedInstance(kTag), formatIndex(index), stream(streamFunctions), mode(openMode) {}
 
     // All values 0, except bottom-up, which is set.
     void ResetState();
 
-    // Stream access through the lent functions; a missing function acts as
-    // a stream that holds nothing.
-    std::int32_t Read(void* buffer, std::int32_t count) const;
-    // Reads up to `count` bytes in as many calls as needed; returns the bytes read.
-    std::size_t ReadAll(void* buffer, std::size_t count) const;
-    // How many of `count` bytes are left to read, without moving.
-    std::int32_t Available(std::int32_t count) const;
-    std::int32_t Write(const void* buffer, std::int32_t count) const;
-    std::size_t WriteAll(const void* buffer, std::size_t count) const;
-    std::int32_t Seek(std::int32_t offset, std::int32_t origin) const;
-    // The stream's real length, leaving the position where it was.
-    std::int32_t StreamLength() const;
-    std::int32_t SetSize(std::int32_t length) const;
-    // The host's answer; false means stop. No progress function answers 1.
-    bool Progress(std::int32_t phase, std::uint32_t value) const;
-
-    std::uint32_t magic = kMagic;
     std::int32_t formatIndex;
-    TVX_StreamFunctions functions;
+    // The host's stream, through the functions lent by the latest
+    // fmt_CreateInterface or fmt_SetFunctions.
+    tvxkit::Stream stream;
     std::int32_t mode;
     std::uint8_t fileHeader[kFileHeaderSize] = {};
     std::uint8_t infoHeader[kInfoHeaderSize] = {};  // bytes beyond the header's own size are 0

@@ -6,7 +6,6 @@
 #include "formats/bmp/bmp_bytes.h"
 #include "formats/bmp/bmp_fields.h"
 #include "formats/bmp/bmp_header.h"
-#include "model/text_field_list.h"
 
 namespace tvx::bmp {
 
@@ -27,20 +26,20 @@ void ReadColourTable(const BmpInstance& bmp, void* colourTable) {
     const std::uint32_t count = bmp.colourCount;  // at most 256
     const std::int32_t entryBytes = bmp.os2 ? 3 : 4;
     if (!colourTable) {
-        bmp.Seek(static_cast<std::int32_t>(count) * entryBytes, 1);
+        bmp.stream.Seek(static_cast<std::int32_t>(count) * entryBytes, 1);
         return;
     }
     auto* table = static_cast<std::uint8_t*>(colourTable);
     if (!bmp.os2) {
         const std::int32_t want = static_cast<std::int32_t>(count) * 4;
-        const std::int32_t got = bmp.Read(table, want);
+        const std::int32_t got = bmp.stream.Read(table, want);
         std::memset(table + got, 0, static_cast<std::size_t>(want - got));
         return;
     }
     // Three bytes per entry; the entry's fourth byte is left alone.
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint8_t* entry = table + 4 * i;
-        const std::int32_t got = bmp.Read(entry, 3);
+        const std::int32_t got = bmp.stream.Read(entry, 3);
         std::memset(entry + got, 0, static_cast<std::size_t>(3 - got));
     }
 }
@@ -52,7 +51,7 @@ void ReadColourTable(const BmpInstance& bmp, void* colourTable) {
 // stream does not reach, cannot be right: the stream's real length stands in
 // for it. False when no data is left at all.
 bool LocatePixelData(const BmpInstance& bmp, std::uint64_t& size) {
-    const std::int64_t length = bmp.StreamLength();
+    const std::int64_t length = tvxkit::StreamLength(bmp.stream);
     std::int64_t fileSize = LoadU32(bmp.fileHeader + 2);
     const std::uint32_t offset = LoadU32(bmp.fileHeader + 10);
     if (fileSize <= offset || fileSize > length) fileSize = length;
@@ -63,11 +62,11 @@ bool LocatePixelData(const BmpInstance& bmp, std::uint64_t& size) {
         bytes = fileSize - used;
     }
     if (bytes > 0) {
-        if (used != 0) bmp.Seek(static_cast<std::int32_t>(used), 0);
+        if (used != 0) bmp.stream.Seek(static_cast<std::int32_t>(used), 0);
         size = static_cast<std::uint64_t>(bytes);
         return true;
     }
-    bytes = fileSize - bmp.Seek(0, 1);
+    bytes = fileSize - bmp.stream.Seek(0, 1);
     if (bytes <= 0) return false;
     size = static_cast<std::uint64_t>(bytes);
     return true;
@@ -80,7 +79,7 @@ void ReadRowsInPlace(const BmpInstance& bmp, std::uint8_t* bits, std::uint64_t l
     const std::uint32_t height = bmp.height;
     if (!bmp.bottomUp) {
         const std::size_t total = rowSize * height;
-        const std::size_t got = bmp.ReadAll(bits, static_cast<std::size_t>(Min(limit, total)));
+        const std::size_t got = bmp.stream.ReadAll(bits, static_cast<std::size_t>(Min(limit, total)));
         std::memset(bits + got, 0, total - got);
         return;
     }
@@ -88,7 +87,7 @@ void ReadRowsInPlace(const BmpInstance& bmp, std::uint8_t* bits, std::uint64_t l
     for (std::uint32_t r = 0; r < height; ++r) {
         std::uint8_t* row = bits + static_cast<std::size_t>(height - 1 - r) * rowSize;
         const std::size_t want = static_cast<std::size_t>(Min(left, rowSize));
-        const std::size_t got = want != 0 ? bmp.ReadAll(row, want) : 0;
+        const std::size_t got = want != 0 ? bmp.stream.ReadAll(row, want) : 0;
         if (got < rowSize) std::memset(row + got, 0, rowSize - got);
         left = got < want ? 0 : left - got;
     }
@@ -100,7 +99,8 @@ std::int32_t DecodeRowsInChunks(const BmpInstance& bmp, std::uint8_t* bits, std:
     const std::size_t rowSize = static_cast<std::size_t>(codecs::DibRowSize(bmp.bitsPerPixel, bmp.width));
     const std::size_t pageStride = static_cast<std::size_t>(codecs::DecodedRowSize(bmp.bitsPerPixel, bmp.width));
     const std::uint32_t height = bmp.height;
-    std::size_t present = static_cast<std::size_t>(bmp.Available(static_cast<std::int32_t>(Min(limit, kLargestBlock))));
+    std::size_t present =
+        static_cast<std::size_t>(bmp.stream.Available(static_cast<std::int32_t>(Min(limit, kLargestBlock))));
     const std::size_t rowsPerChunk = rowSize < kChunkBytes ? kChunkBytes / rowSize : 1;
     const std::size_t scratchSize = static_cast<std::size_t>(Min(rowsPerChunk * rowSize, present));
     std::uint8_t* scratch = nullptr;
@@ -111,7 +111,7 @@ std::int32_t DecodeRowsInChunks(const BmpInstance& bmp, std::uint8_t* bits, std:
     for (std::uint32_t r = 0; r < height && result == codecs::kDecodeOk;) {
         const std::uint32_t n = static_cast<std::uint32_t>(Min(rowsPerChunk, height - r));
         const std::size_t want = static_cast<std::size_t>(Min(static_cast<std::uint64_t>(n) * rowSize, present));
-        const std::size_t got = want != 0 ? bmp.ReadAll(scratch, want) : 0;
+        const std::size_t got = want != 0 ? bmp.stream.ReadAll(scratch, want) : 0;
         present = got < want ? 0 : present - got;
         // Bottom-up chunks fill the page from its last row upwards.
         const std::uint32_t top = bmp.bottomUp ? height - r - n : r;
@@ -135,7 +135,7 @@ std::int32_t DecodeRunLengthInChunks(const BmpInstance& bmp, std::uint8_t* bits,
     std::size_t held = 0;
     while (!decoder.Finished()) {
         const std::size_t want = static_cast<std::size_t>(Min(capacity - held, left));
-        const std::size_t got = want != 0 ? bmp.ReadAll(buffer + held, want) : 0;
+        const std::size_t got = want != 0 ? bmp.stream.ReadAll(buffer + held, want) : 0;
         left = got < want ? 0 : left - got;
         held += got;
         const std::size_t used = decoder.Decode(buffer, held, left == 0);
@@ -151,7 +151,7 @@ std::int32_t DecodeRunLengthInChunks(const BmpInstance& bmp, std::uint8_t* bits,
 
 std::int32_t DecodeBmpPage(BmpInstance& bmp, std::int32_t page, void* bits, void* colourTable,
                            std::uint32_t* colourCount, TVX_FieldList* fields, std::uint32_t* flags) {
-    if (!bmp.Progress(1, 3)) return FmtFailed;
+    if (!bmp.stream.Progress(1, 3)) return FmtFailed;
     if (page != 0) return FmtBadPage;
     if (!bmp.pageKnown || !bits) return FmtBadData;
     const std::uint32_t bpp = bmp.bitsPerPixel, compression = bmp.compression;
@@ -162,25 +162,25 @@ std::int32_t DecodeBmpPage(BmpInstance& bmp, std::int32_t page, void* bits, void
     if (rowSize > kLargestBlock || pageStride * bmp.height + 4 > kLargestBlock) return FmtBadData;
 
     // The colour table lies right after the whole info header.
-    bmp.Seek(ColourTablePosition(bmp), 0);
+    bmp.stream.Seek(ColourTablePosition(bmp), 0);
     if (colourCount) *colourCount = bmp.colourCount;
-    SetIntegerField(fields, kTagBpp, bpp);
-    if (bpp == 8 && compression == codecs::kDibRle8) SetIntegerField(fields, kTagComp, kCompRle8);
-    if (bpp == 4 && compression == codecs::kDibRle4) SetIntegerField(fields, kTagComp, kCompRle4);
-    if (!bmp.Progress(2, 1)) return FmtFailed;
+    SetIntegerField(fields, TVX_TAG_BPP, bpp);
+    if (bpp == 8 && compression == codecs::kDibRle8) SetIntegerField(fields, TVX_TAG_COMP, kCompRle8);
+    if (bpp == 4 && compression == codecs::kDibRle4) SetIntegerField(fields, TVX_TAG_COMP, kCompRle4);
+    if (!bmp.stream.Progress(2, 1)) return FmtFailed;
 
     ReadColourTable(bmp, colourTable);
     if (compression == codecs::kDibBitFields && !bmp.masksRead) {
         // A 40-byte header is followed by the three masks.
         std::uint8_t masks[12];
-        if (bmp.Read(masks, 12) < 12) return FmtFailed;
+        if (bmp.stream.Read(masks, 12) < 12) return FmtFailed;
         for (int i = 0; i < 3; ++i) bmp.masks[i] = LoadU32(masks + 4 * i);
         bmp.masksRead = true;
     }
     std::uint64_t claimed = 0;
     if (!LocatePixelData(bmp, claimed)) return FmtBadData;
 
-    if (!bmp.Progress(2, 2)) return FmtFailed;
+    if (!bmp.stream.Progress(2, 2)) return FmtFailed;
     auto* pixels = static_cast<std::uint8_t*>(bits);
     std::int32_t result = 0;
     if (runLength) {
@@ -192,11 +192,11 @@ std::int32_t DecodeBmpPage(BmpInstance& bmp, std::int32_t page, void* bits, void
         else
             result = DecodeRowsInChunks(bmp, pixels, limit);
     }
-    if (!bmp.Progress(2, 3)) return FmtFailed;
+    if (!bmp.stream.Progress(2, 3)) return FmtFailed;
     if (result != 0) return FmtFailed;
     // Run-length data keeps its stored row order: the host turns it over.
     if (runLength && bmp.bottomUp && flags) *flags = TVX_FIX_FLIP_ROWS;
-    if (!bmp.Progress(3, 3)) return FmtFailed;
+    if (!bmp.stream.Progress(3, 3)) return FmtFailed;
     return 0;
 }
 

@@ -1,13 +1,12 @@
 #include "formats/bmp/bmp_fields.h"
 #include "formats/bmp/bmp_writer.h"
-#include "model/text_field_list.h"
 
 namespace tvx::bmp {
 
 std::int32_t VerifyBmpSave(const TVX_FieldList* fields, std::int32_t* pixelFormat, std::uint32_t* colourCount,
                            std::uint32_t* flags) {
     std::uint32_t bpp = 0;
-    if (!FindIntegerField(fields, kTagBpp, bpp)) return FmtBadData;
+    if (!FindIntegerField(fields, TVX_TAG_BPP, bpp)) return FmtBadData;
     if (flags) *flags = TVX_FIX_FLIP_ROWS;  // the file is written bottom-up
     std::int32_t format;
     std::uint32_t colours;

@@ -6,12 +6,13 @@
 // library's folder, in the order the system lists them. A program that links
 // the library's code directly has no module file: the library's own fmt_
 // functions are then registered by address, and no folder is searched.
+#include "formats/plugins/plugin_manager.h"
+
 #include <cstring>
 
 #include "formats/plugins/builtin_plugin.h"
 #include "formats/plugins/format_plugin.h"
 #include "frame/image_library.h"
-#include "frame/library_hooks.h"
 #include "platform/platform.h"
 
 namespace tvx {

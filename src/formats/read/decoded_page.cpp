@@ -27,7 +27,7 @@ namespace {
 void FlipDecodedPage(Page& page, std::int32_t kind) {
     ProgressMeter quiet;
     quiet.Start(nullptr, 1);
-    FlipKernels[static_cast<std::size_t>(page.format * 2 + kind)](page, &StageCallback, &quiet);
+    FlipKernels[FlipIndex(page.format, kind)](page, &StageCallback, &quiet);
     quiet.Finish(true);
 }
 

@@ -4,6 +4,7 @@
 
 #include "formats/plugins/format_plugin.h"
 #include "formats/registry/format_registry.h"
+#include "frame/image_library.h"
 
 namespace tvx {
 
@@ -114,6 +115,16 @@ ResultCode BuildSaveFilter(const PointerList& plugins, char* buffer, std::int32_
     FilterWriter out(buffer, bufferSize);
     WritePairs(plugins, kCanSave, out);
     return Finish(out);
+}
+
+// TVX_GetOpenFilter, TVX_GetSaveFilter.
+
+ResultCode ImageLibrary::GetOpenFilter(char* buffer, std::int32_t bufferSize) {
+    return BuildOpenFilter(plugins, buffer, bufferSize);
+}
+
+ResultCode ImageLibrary::GetSaveFilter(char* buffer, std::int32_t bufferSize) {
+    return BuildSaveFilter(plugins, buffer, bufferSize);
 }
 
 }  // namespace tvx

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "formats/plugins/format_plugin.h"
-#include "frame/image_library.h"
 
 namespace tvx {
 
@@ -48,40 +47,6 @@ std::int32_t CopyFormatText(const char* text, char* buffer, std::int32_t bufferS
     if (room > 1) std::memcpy(buffer, text, static_cast<std::size_t>(room - 1));
     buffer[room - 1] = '\0';
     return room;
-}
-
-// ---- Registry queries of the library -------------------------------------
-
-ResultCode ImageLibrary::GetSupportedFormatsCount() { return RegistryFormatCount(plugins); }
-
-ResultCode ImageLibrary::GetFormatID(std::int32_t index) {
-    RegistryFormat format;
-    return FindRegistryFormat(plugins, index, &format) ? static_cast<ResultCode>(format.info->id) : -1;
-}
-
-ResultCode ImageLibrary::GetFormatFlags(std::int32_t index) {
-    RegistryFormat format;
-    return FindRegistryFormat(plugins, index, &format) ? static_cast<ResultCode>(format.info->flags) : -1;
-}
-
-ResultCode ImageLibrary::GetFormatName(std::int32_t index, char* buffer, std::int32_t bufferSize) {
-    RegistryFormat format;
-    if (!FindRegistryFormat(plugins, index, &format)) return -1;
-    return CopyFormatText(format.info->name, buffer, bufferSize);
-}
-
-ResultCode ImageLibrary::GetFormatExtentions(std::int32_t index, char* buffer, std::int32_t bufferSize) {
-    RegistryFormat format;
-    if (!FindRegistryFormat(plugins, index, &format)) return -1;
-    return CopyFormatText(format.info->extensions, buffer, bufferSize);
-}
-
-ResultCode ImageLibrary::GetOpenFilter(char* buffer, std::int32_t bufferSize) {
-    return BuildOpenFilter(plugins, buffer, bufferSize);
-}
-
-ResultCode ImageLibrary::GetSaveFilter(char* buffer, std::int32_t bufferSize) {
-    return BuildSaveFilter(plugins, buffer, bufferSize);
 }
 
 }  // namespace tvx

@@ -181,6 +181,17 @@ const std::uint8_t* MappedFileStream::Head(std::int32_t* size) {
     return view_;
 }
 
+const std::uint8_t* MappedFileStream::Window(std::int32_t* available) {
+    *available = 0;
+    if (!file_ || position_ >= length_) return nullptr;
+    if (!InView(position_) && (!MoveTo(position_) || !InView(position_))) return nullptr;
+    const std::uint32_t at = static_cast<std::uint32_t>(position_) - viewOffset_;
+    std::uint32_t left = viewSize_ - at;
+    if (left > static_cast<std::uint32_t>(length_ - position_)) left = static_cast<std::uint32_t>(length_ - position_);
+    *available = static_cast<std::int32_t>(left);
+    return view_ + at;
+}
+
 StreamFunctions MappedFileStream::Functions(ProgressMeter* meter) {
     return StreamEntries<MappedFileStream>::For(this, meter);
 }

@@ -50,6 +50,11 @@ public:
     // until the stream next moves to another window.
     const std::uint8_t* Head(std::int32_t* size);
 
+    // The bytes from the current position to the end of the view (and of
+    // the stream), without copying: null with 0 at the end. Valid until the
+    // stream next moves to another window.
+    const std::uint8_t* Window(std::int32_t* available);
+
     // The stream functions for plug-ins, reporting progress into `meter`
     // through StageCallback.
     StreamFunctions Functions(ProgressMeter* meter);

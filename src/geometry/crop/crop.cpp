@@ -9,14 +9,10 @@ namespace {
 
 std::int32_t Min(std::int32_t a, std::int32_t b) { return a < b ? a : b; }
 
-struct CropRect {
-    std::int32_t x, y, width, height;
-};
-
 // Clamps from above against the page: x' = min(x, W - 1), width' =
 // min(width, W - x'), and the same for rows. The arguments are already known
 // to be non-negative; a page without rows keeps an empty rectangle at row 0.
-CropRect ClampToPage(const Page& page, CropRect r) {
+PageRect ClampToPage(const Page& page, PageRect r) {
     const std::int32_t w = page.Width(), h = page.Height();
     r.x = w > 0 ? Min(r.x, w - 1) : 0;
     r.y = h > 0 ? Min(r.y, h - 1) : 0;
@@ -38,9 +34,9 @@ ResultCode ImageLibrary::Crop(ImageHandle handle, std::int32_t pageIndex, std::i
     return RunPageOperation(
         *this, call, walk, [&] { return scratch.Create(); },
         [&](Page& page, PageVisit& visit) {
-            const CropRect r = ClampToPage(page, CropRect{x, y, width, height});
-            const ResultCode cut = CropKernels[static_cast<std::size_t>(page.format)](
-                page, *scratch, r.x, r.y, r.width, r.height, visit.progress, visit.context);
+            const PageRect area = ClampToPage(page, PageRect{x, y, width, height});
+            const ResultCode cut =
+                CropKernels[CropIndex(page.format)](page, *scratch, area, visit.progress, visit.context);
             if (cut == kOk) SwapPages(page, *scratch);
             return cut;
         });

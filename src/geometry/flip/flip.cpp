@@ -7,7 +7,7 @@ namespace tvx {
 ResultCode ImageLibrary::Flip(ImageHandle handle, std::int32_t pageIndex, std::int32_t kind) {
     const PageCall call{handle, pageIndex, PageRange::OneOrAll, kind == kFlipMirror || kind == kFlipUpsideDown};
     return RunPageOperation(*this, call, PageWalk{}, [kind](Page& page, PageVisit& visit) {
-        return FlipKernels[static_cast<std::size_t>(page.format * 2 + kind)](page, visit.progress, visit.context);
+        return FlipKernels[FlipIndex(page.format, kind)](page, visit.progress, visit.context);
     });
 }
 

@@ -8,7 +8,7 @@ ResultCode FlipPage(Page& page, std::int32_t kind) {
     if (page.format < kMono1 || page.format > kRgb24 || !page.bits) return Failed;
     if (kind != kFlipMirror && kind != kFlipUpsideDown) return InvalidArgument;
     ProgressMeter silent;
-    return FlipKernels[static_cast<std::size_t>(page.format * 2 + kind)](page, &StageCallback, &silent);
+    return FlipKernels[FlipIndex(page.format, kind)](page, &StageCallback, &silent);
 }
 
 }  // namespace tvx

@@ -26,8 +26,7 @@ ResultCode QuarterTurnMono1(const Page& source, Page& destination, std::int32_t 
         return Cancelled;
     }
     Page turned;
-    result = QuarterTurnKernels[static_cast<std::size_t>(kPalette8 * 3 + turn)](destination, turned, &StageCallback,
-                                                                                &steps);
+    result = QuarterTurnKernels[QuarterTurnIndex(kPalette8, turn)](destination, turned, &StageCallback, &steps);
     if (result != kOk) {
         steps.Finish(false);
         return result;

@@ -12,9 +12,9 @@
 // the end of a row are moved pixel by pixel.
 #include <cstring>
 
+#include "frame/sse2_bytes.h"
 #include "geometry/destination_page.h"
 #include "geometry/geometry_kernels.h"
-#include "geometry/sse2_bytes.h"
 
 namespace tvx {
 

@@ -8,7 +8,7 @@ ResultCode ImageLibrary::Rotate(ImageHandle handle, std::int32_t pageIndex, std:
     const PageCall call{handle, pageIndex, PageRange::OneOrAll, turn >= kTurnAnticlockwise && turn <= kTurnClockwise};
     if (turn == kTurnHalf) {
         return RunPageOperation(*this, call, PageWalk{}, [](Page& page, PageVisit& visit) {
-            return HalfTurnKernels[static_cast<std::size_t>(page.format)](page, visit.progress, visit.context);
+            return HalfTurnKernels[HalfTurnIndex(page.format)](page, visit.progress, visit.context);
         });
     }
     // One scratch page for the whole call: at most one extra copy of a
@@ -17,8 +17,8 @@ ResultCode ImageLibrary::Rotate(ImageHandle handle, std::int32_t pageIndex, std:
     return RunPageOperation(
         *this, call, PageWalk{}, [&] { return scratch.Create(); },
         [&](Page& page, PageVisit& visit) {
-            const ResultCode turned = QuarterTurnKernels[static_cast<std::size_t>(page.format * 3 + turn)](
-                page, *scratch, visit.progress, visit.context);
+            const ResultCode turned =
+                QuarterTurnKernels[QuarterTurnIndex(page.format, turn)](page, *scratch, visit.progress, visit.context);
             if (turned == kOk) SwapPages(page, *scratch);
             return turned;
         });

@@ -50,7 +50,10 @@
  * refused. The save check's fixing flags are the page's 'TFIX' field (0 when
  * absent). A written page records 0 fixing flags and the page's 'COMP'.
  * fmt_EncodePage in mode 2 appends the page to a file of the same format in
- * the stream, and otherwise writes a new one-page file. fmt_InsertEncodePage,
+ * the stream, and otherwise writes a new one-page file. A page whose 'COMP'
+ * is 'HALF' makes fmt_EncodePage and fmt_InsertEncodePage fail half way:
+ * they write the file header and half of what follows, then answer
+ * TVX_FMT_FAILED_GENERIC. fmt_InsertEncodePage,
  * fmt_DeletePage (answering the pages left) and fmt_MovePage (answering 0)
  * rewrite the whole file; only TPG1 edits pages.
  */
@@ -80,6 +83,7 @@ enum { FORMAT_TPG1, FORMAT_TPA1, FORMAT_TPB1, FORMAT_TCTL, FORMAT_TANY };
 #define MAX_SIDE 65535u
 
 #define TAG_TFIX TVX_TAG('T', 'F', 'I', 'X')
+#define COMP_HALF TVX_TAG('H', 'A', 'L', 'F')
 
 #if TESTFMT_VARIANT == VARIANT_BROKEN
 static const TVX_FormatInfo formats[] = {
@@ -332,6 +336,11 @@ static int32_t save_format(const TVX_FieldList* fields, int32_t* pixelFormat, ui
     return 0;
 }
 
+static int fails_half_way(const TVX_FieldList* fields) {
+    uint32_t compression = 0;
+    return find_field(fields, TVX_TAG_COMP, &compression) && compression == COMP_HALF;
+}
+
 /* The bytes of one page in the file layout; null on failure. */
 static uint8_t* encode_page(const TVX_FieldList* fields, int32_t width, int32_t height, const void* bits,
                             const void* colourTable, uint32_t colourCount, uint32_t* size) {
@@ -359,12 +368,30 @@ static uint8_t* encode_page(const TVX_FieldList* fields, int32_t width, int32_t 
     return page;
 }
 
+/* Set by a page whose 'COMP' is 'HALF': the next write_file stops half way. */
+static int fail_half_way = 0;
+
 /* Writes the file `parts` make up from position 0 and cuts the stream there. */
 static int32_t write_file(Instance* instance, uint32_t pages, const uint8_t* const* parts, const uint32_t* sizes,
                           int32_t partCount) {
     uint8_t head[FILE_HEADER_BYTES];
     int32_t i;
     uint32_t end = FILE_HEADER_BYTES;
+    if (fail_half_way) {
+        uint32_t total = 0, left;
+        fail_half_way = 0;
+        for (i = 0; i < partCount; ++i) total += sizes[i];
+        left = total / 2;
+        put32(head, magic_of(instance->format));
+        put32(head + 4, pages);
+        if (seek_to(instance, 0) == 0) instance->io.write(head, FILE_HEADER_BYTES, instance->io.stream);
+        for (i = 0; i < partCount && left > 0; ++i) {
+            uint32_t piece = sizes[i] < left ? sizes[i] : left;
+            instance->io.write(parts[i], (int32_t)piece, instance->io.stream);
+            left -= piece;
+        }
+        return TVX_FMT_FAILED_GENERIC;
+    }
     put32(head, magic_of(instance->format));
     put32(head + 4, pages);
     if (seek_to(instance, 0) != 0 || instance->io.write(head, FILE_HEADER_BYTES, instance->io.stream) != FILE_HEADER_BYTES)
@@ -568,6 +595,7 @@ TESTFMT_EXPORT int32_t TVX_CALL fmt_EncodePage(TVX_FormatInterface handle, TVX_F
     if (!is_paged(instance->format)) return TVX_FMT_NOT_SUPPORTED;
     page = encode_page(fields, width, height, bits, colourTable, colourCount, &size);
     if (!page) return TVX_FMT_BAD_DATA;
+    fail_half_way = fails_half_way(fields);
     if (mode == 2) {
         old = read_file(instance, &length);
         offsets = page_offsets(instance, old, length, &count);
@@ -649,6 +677,7 @@ TESTFMT_EXPORT int32_t TVX_CALL fmt_InsertEncodePage(TVX_FormatInterface handle,
         return TVX_FMT_BAD_PAGE;
     }
     page = encode_page(fields, width, height, bits, colourTable, colourCount, &size);
+    fail_half_way = fails_half_way(fields);
     order = (int32_t*)malloc(((size_t)count + 1) * sizeof(int32_t));
     result = TVX_FMT_BAD_DATA;
     if (page && order) {

@@ -10,6 +10,11 @@ bool StepContext::TakeFlag(const char* flag) {
     return true;
 }
 
+const char* StepContext::TakeWordIf(bool (*accepts)(const char* word)) {
+    if (next_ >= argc_ || !accepts(argv_[next_])) return nullptr;
+    return argv_[next_++];
+}
+
 std::vector<ConvertStep>& ConvertSteps() {
     static std::vector<ConvertStep> steps;
     return steps;

@@ -34,6 +34,9 @@ public:
     // Takes the next word of the command line when it is `flag`: modifiers
     // such as "--dither" after "--colors 16".
     bool TakeFlag(const char* flag);
+    // Takes the next word of the command line when `accepts` says it
+    // belongs to this step (an optional argument); null otherwise.
+    const char* TakeWordIf(bool (*accepts)(const char* word));
     // The index of the first word not yet taken.
     int Next() const { return next_; }
 
