@@ -24,7 +24,7 @@ fuzz_build() {
 fuzz_targets() {
   local name
   if [ $# -eq 0 ]; then
-    for name in "$fuzz_bin"/*_fuzz; do [ -x "$name" ] && basename "$name"; done
+    for name in "$fuzz_bin"/*_fuzz; do [ -x "$name" ] && basename "$name"; done | LC_ALL=C sort
     return 0
   fi
   for name in "$@"; do

@@ -23,7 +23,8 @@ if [ $# -gt 0 ] && [[ $1 =~ ^[0-9]+$ ]]; then
 fi
 jobs=${TVX_FUZZ_JOBS:-$(nproc)}
 fuzz_build
-mapfile -t targets < <(fuzz_targets "$@")
+names=$(fuzz_targets "$@")
+mapfile -t targets <<<"$names"
 
 found=()
 for name in "${targets[@]}"; do

@@ -10,16 +10,16 @@ jobs=$(nproc)
 passed=0
 failed=0
 
-run_suite() {  # name, then the command
-  local name=$1 start=$SECONDS
+run_suite() {  # title, then the command
+  local suite_title=$1 suite_start=$SECONDS
   shift
-  echo "==== $name"
+  echo "==== $suite_title"
   if "$@"; then
     passed=$((passed + 1))
-    echo "==== $name: passed in $((SECONDS - start)) s"
+    echo "==== $suite_title: passed in $((SECONDS - suite_start)) s"
   else
     failed=$((failed + 1))
-    echo "==== $name FAILED after $((SECONDS - start)) s"
+    echo "==== $suite_title FAILED after $((SECONDS - suite_start)) s"
   fi
 }
 
@@ -36,7 +36,7 @@ windows() {
   cmake --build --preset win32 -j "$jobs"
   # The library and every plug-in beside it import only system DLLs: the
   # runtime and the plug-ins' libraries are linked in.
-  local dll imports
+  local dll imports name
   for dll in build/win32/bin/*.dll; do
     imports=$(i686-w64-mingw32-objdump -p "$dll" | sed -n 's/^\s*DLL Name: //p' | sort -u | tr '\n' ' ')
     echo "$(basename "$dll") imports: $imports"
