@@ -1154,6 +1154,109 @@ TVX_API TVX_RESULT TVX_CALL TVX_Filter_Deskew(TVX_IMAGE image, int32_t page, uin
 TVX_API TVX_RESULT TVX_CALL TVX_MeasureSkew(TVX_IMAGE image, int32_t page, double* degrees);
 
 /* ---- Tone adjustments -------------------------------------------------- */
+/* Common to the five functions below: each builds one 256-entry table for
+ * red, one for green and one for blue and passes every colour through them:
+ * the pixels of a 24-bit page, the colour-table entries in use of a 1-bit or
+ * palette page (the pixels keep their indices; each entry's reserved byte
+ * and the entries beyond the colours in use stay as they are). A grey page
+ * becomes a palette page of the same pixels and grey table first, also when
+ * the call then changes nothing. Every application writes its three tables
+ * to the system debug output (OutputDebugStringA, one call per line): the
+ * line "src  R  G  B", then for each value i the line "%.2x: %.2x %.2x %.2x"
+ * of i and the red, green and blue entries; the Linux build writes them to
+ * standard error while the environment variable TVX_DEBUG_OUTPUT is set. A
+ * page with an open device context is skipped and counts as done (also when
+ * it is the only one). A cancel at the start changes nothing; during a page
+ * that page keeps the rows (or entries) done, and later pages are not
+ * touched. */
+
+/* TVX_Filter_Brightness: adds an offset to every channel, the results
+ * clamped to 0 to 255: 255 or more makes everything white, -255 or less
+ * black.
+ * Arguments: image; page 0 to count - 1, or negative for every page; offset
+ *   any value, acting as -255 to 255.
+ * Pages: one, or every page from the first to the last.
+ * Progress: one stage per page, a step per row (per entry of a palette); an
+ *   offset of 0 reports only the stages.
+ * Colours: none.
+ * Format after: a grey page becomes TVX_PALETTE8; the others unchanged.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out
+ *   of range); TVX_FAILED_GENERIC (a page cannot be decoded or holds no
+ *   pixels, or an image without pages); TVX_CANCELLED. Each stops the call;
+ *   pages done before keep their changes. */
+TVX_API TVX_RESULT TVX_CALL TVX_Filter_Brightness(TVX_IMAGE image, int32_t page, int32_t offset);
+
+/* TVX_Filter_Contrast: raises or lowers the contrast of each channel. An
+ * amount c above 0 spreads the values: 0 to c - 1 become 0, 256 - c to 255
+ * become 255, a ramp fills the middle; from 128 on the channel is a
+ * threshold (below 256 - c: 0, from there: 255). Below 0 it squeezes 0 to
+ * 255 into -c to 255 + c: -128 makes every value 128, and below that the
+ * channel turns over (-255 maps 0 to 255 and 255 to 1).
+ * Arguments: image; page 0 to count - 1, or negative for every page; red,
+ *   green, blue any values, acting as -255 to 255.
+ * Pages: one, or every page from the first to the last.
+ * Progress: one stage per page, a step per row (per entry of a palette);
+ *   three amounts of 0 report only the stages.
+ * Colours: none.
+ * Format after: a grey page becomes TVX_PALETTE8; the others unchanged.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out
+ *   of range); TVX_FAILED_GENERIC (a page cannot be decoded or holds no
+ *   pixels, or an image without pages); TVX_CANCELLED. Each stops the call;
+ *   pages done before keep their changes. */
+TVX_API TVX_RESULT TVX_CALL TVX_Filter_Contrast(TVX_IMAGE image, int32_t page, int32_t red,
+                                                int32_t green, int32_t blue);
+
+/* TVX_Filter_AutoContrast: stretches each channel's range of values on the
+ * page to 0 to 255 (a channel spanning 0 to 128 maps 128 to 255). Palette
+ * and 1-bit pages first drop the colour-table entries no pixel uses and
+ * merge repeated colours, the entries left ordered by grey level and the
+ * pixels renumbered to match, so that only the colours that occur count. A
+ * page whose three channels all reach 0 while any one of them reaches 255
+ * is left as it is; a channel of one value keeps that value.
+ * Arguments: image; page 0 to count - 1, or negative for every page.
+ * Pages: one, or every page from the first to the last.
+ * Progress: one stage per page, within it equal parts for the compaction
+ *   (palette and 1-bit pages), the scan and the application; each part
+ *   starts again from the page's start.
+ * Colours: none.
+ * Format after: a grey page becomes TVX_PALETTE8; the others unchanged.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out
+ *   of range); TVX_FAILED_GENERIC (a page cannot be decoded or holds no
+ *   pixels, or an image without pages); TVX_CANCELLED. Each stops the call;
+ *   pages done before keep their changes. */
+TVX_API TVX_RESULT TVX_CALL TVX_Filter_AutoContrast(TVX_IMAGE image, int32_t page);
+
+/* TVX_Filter_GammaCorrection: gamma per channel: value i (1 to 255)
+ * becomes trunc(255 * (i / 255)^(1 / gamma) + 0.5), 0 stays 0; 1 keeps the
+ * channel, above 1 lightens, below 1 darkens.
+ * Arguments: image; page 0 to count - 1, or negative for every page; red,
+ *   green, blue: 64-bit floating-point gammas above 0.
+ * Pages: one, or every page from the first to the last.
+ * Progress: one stage per page, a step per row (per entry of a palette).
+ * Colours: none.
+ * Format after: a grey page becomes TVX_PALETTE8; the others unchanged.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out
+ *   of range, a gamma that is not above 0 or not a number: nothing changes,
+ *   grey pages stay grey); TVX_FAILED_GENERIC (a page cannot be decoded or
+ *   holds no pixels, or an image without pages); TVX_CANCELLED. Each stops
+ *   the call; pages done before keep their changes. */
+TVX_API TVX_RESULT TVX_CALL TVX_Filter_GammaCorrection(TVX_IMAGE image, int32_t page, double red,
+                                                       double green, double blue);
+
+/* TVX_Filter_ColorBalance: adds an offset to each channel, the results
+ * clamped to 0 to 255; applied even when all three are 0.
+ * Arguments: image; page 0 to count - 1, or negative for every page; red,
+ *   green, blue any values, acting as -255 to 255.
+ * Pages: one, or every page from the first to the last.
+ * Progress: one stage per page, a step per row (per entry of a palette).
+ * Colours: none.
+ * Format after: a grey page becomes TVX_PALETTE8; the others unchanged.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out
+ *   of range); TVX_FAILED_GENERIC (a page cannot be decoded or holds no
+ *   pixels, or an image without pages); TVX_CANCELLED. Each stops the call;
+ *   pages done before keep their changes. */
+TVX_API TVX_RESULT TVX_CALL TVX_Filter_ColorBalance(TVX_IMAGE image, int32_t page, int32_t red,
+                                                    int32_t green, int32_t blue);
 
 /* ---- Neighbourhood filters --------------------------------------------- */
 /* Common to the functions below: a failed or cancelled call ends the host's
@@ -1293,8 +1396,237 @@ TVX_API TVX_RESULT TVX_CALL TVX_Filter_Mosaic(TVX_IMAGE image, int32_t page, int
 /* ---- Raster operations ------------------------------------------------- */
 
 /* ---- Place, tile and fill ---------------------------------------------- */
+/* TVX_Place and TVX_Tile read the source page through a 24-bit copy and
+ * never change it; the destination page becomes 24-bit for good (also when
+ * nothing is copied). Both page indexes name one existing page, and the
+ * source may be the destination itself: the result is then that of copying
+ * the source first. The progress of both is reported on the destination
+ * image, and a failed or cancelled call ends with phase 4. */
+
+/* TVX_Place: copies the rectangle of the source page whose top-left pixel is
+ * (sourceX, sourceY) onto the destination page with its top-left pixel at
+ * (x, y).
+ * Arguments: image and page (0 to count - 1), the destination; x, y not
+ *   negative, each clamped to the last column or row; width and height taken
+ *   as unsigned and cut to fit both pages from there, so a negative size
+ *   means the rest of the page and 0 copies nothing; sourceImage and
+ *   sourcePage (0 to count - 1); sourceX, sourceY not negative, clamped to
+ *   the source's last column and row.
+ * Pages: the two named pages.
+ * Progress: one stage for each page converted to 24-bit, then one for the
+ *   rows.
+ * Colours: none.
+ * Format after: the destination 24-bit; the source unchanged.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (a handle that is not an image, a
+ *   page index outside its image, a negative position); TVX_FAILED_GENERIC
+ *   (a page that cannot be decoded or holds no pixels); TVX_PAGE_IN_USE (a
+ *   page with an open device context); TVX_OUT_OF_MEMORY; TVX_CANCELLED.
+ *   Every check comes before anything changes; rows already copied stay, as
+ *   does a destination already converted. */
+TVX_API TVX_RESULT TVX_CALL TVX_Place(TVX_IMAGE image, int32_t page, int32_t x, int32_t y,
+                                      int32_t width, int32_t height, TVX_IMAGE sourceImage,
+                                      int32_t sourcePage, int32_t sourceX, int32_t sourceY);
+/* TVX_Tile: covers the destination page from (x, y) to its right and bottom
+ *   edges with the source page repeated: destination pixel (x + i, y + j)
+ *   becomes source pixel (i mod source width, j mod source height).
+ * Arguments: image and page (0 to count - 1), the destination; x, y not
+ *   negative, clamped to the last column and row; sourceImage and sourcePage
+ *   (0 to count - 1).
+ * Pages: the two named pages; a page tiled onto itself repeats its picture
+ *   as it was before the call.
+ * Progress: as TVX_Place.
+ * Colours: none.
+ * Format after: as TVX_Place.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (a handle that is not an image, a
+ *   page index outside its image, a negative position); TVX_FAILED_GENERIC
+ *   (a page that cannot be decoded or holds no pixels); TVX_PAGE_IN_USE (a
+ *   page with an open device context); TVX_OUT_OF_MEMORY; TVX_CANCELLED.
+ *   Every check comes before anything changes; rows already covered stay, as
+ *   does a destination already converted. */
+TVX_API TVX_RESULT TVX_CALL TVX_Tile(TVX_IMAGE image, int32_t page, int32_t x, int32_t y,
+                                     TVX_IMAGE sourceImage, int32_t sourcePage);
+/* TVX_Fill: paints columns x to x + width - 1 of rows y to y + height - 1
+ *   with one colour, clamped to each page from above: x and y to the last
+ *   column and row, the sizes to what remains of the page. Palette and 1-bit
+ *   pages take the colour's table entry (the highest holding it) or a new
+ *   entry, then drop the entries no pixel uses any more (a palette table
+ *   that loses one is ordered by grey level again); filled whole they keep
+ *   the colour as their only entry.
+ * Arguments: image; page 0 to count - 1, or negative for every page; x and y
+ *   not negative; width and height at least 1; colour.
+ * Pages: one, or every page from the last to the first; pages with an open
+ *   device context are skipped.
+ * Progress: one stage per page.
+ * Colours: colour is a Windows colour value; its top byte is ignored.
+ * Format after: unchanged while the page can hold the colour; a grey page
+ *   filled with a colour that is not grey, and a palette page whose full
+ *   table (256 entries) lacks it, become 24-bit; a 1-bit page whose two
+ *   entries lack it becomes a palette page.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (an unknown handle, a page index
+ *   at or above the page count, a negative position or a size below 1, all
+ *   checked before any page changes); TVX_FAILED_GENERIC (a page that cannot
+ *   be decoded or holds no pixels, or no page filled, as in an image without
+ *   pages); TVX_OUT_OF_MEMORY; TVX_CANCELLED. Each stops the call; pages
+ *   filled before keep their new pixels, and a format change stays. */
+TVX_API TVX_RESULT TVX_CALL TVX_Fill(TVX_IMAGE image, int32_t page, int32_t x, int32_t y,
+                                     int32_t width, int32_t height, uint32_t colour);
 
 /* ---- Windows display and clipboard ------------------------------------- */
+
+/* These functions exist in the Windows build of the library only; the
+ * Linux build leaves them out. Device contexts, bitmaps and palettes are
+ * the system's handles (HDC, HBITMAP, HPALETTE), passed as they are. A page
+ * is handed to Windows as a top-down device-independent bitmap of its own
+ * depth and colour table, without copying. A page lent to the host with
+ * TVX_CreatePageDC is in use until TVX_ReleasePageDC: the other functions
+ * of the library refuse it with TVX_PAGE_IN_USE or skip it, as their blocks
+ * say; removing the page or its image, and unloading the library, closes
+ * its device context without keeping what was drawn. */
+#ifdef _WIN32
+/* TVX_Draw: draws a part of a page at its own size into a device context
+ * (SetDIBitsToDevice).
+ * Arguments: image; page, 0 to count - 1; dc, the target device context;
+ *   x, y, the target's top-left corner in logical units; width, height, the
+ *   size of the part; sourceX, sourceY, its top-left corner in the page (row
+ *   0 at the top). Windows clips the part to the page and to the device.
+ * Pages: one. A page in use is drawn all the same, from its own pixels.
+ * Progress: none.
+ * Colours: none.
+ * Format after: no page changes.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out of
+ *   range, a page that cannot be read); TVX_FAILED_GENERIC (the page holds no
+ *   pixels); TVX_DRAW_FAILED (Windows drew no row). */
+TVX_API TVX_RESULT TVX_CALL TVX_Draw(TVX_IMAGE image, int32_t page, void* dc, int32_t x, int32_t y, int32_t width,
+                                     int32_t height, int32_t sourceX, int32_t sourceY);
+/* TVX_StretchDraw: draws a part of a page into a rectangle of a device
+ * context, stretched or shrunk to fill it (StretchDIBits with whole
+ * colours: COLORONCOLOR, the device context's own stretch mode put back
+ * afterwards). When both sizes are equal it is TVX_Draw, and the stretch
+ * mode is not touched.
+ * Arguments: image; page, 0 to count - 1; dc; x, y, width, height, the
+ *   target rectangle in logical units; sourceX, sourceY, sourceWidth,
+ *   sourceHeight, the part of the page (row 0 at the top). A negative width
+ *   or height mirrors as StretchDIBits does.
+ * Pages: one. A page in use is drawn all the same, from its own pixels.
+ * Progress: none.
+ * Colours: none.
+ * Format after: no page changes.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out of
+ *   range, a page that cannot be read); TVX_FAILED_GENERIC (the page holds no
+ *   pixels); with equal sizes TVX_DRAW_FAILED as for TVX_Draw. What Windows
+ *   answers to a stretch is not looked at. */
+TVX_API TVX_RESULT TVX_CALL TVX_StretchDraw(TVX_IMAGE image, int32_t page, void* dc, int32_t x, int32_t y,
+                                            int32_t width, int32_t height, int32_t sourceX, int32_t sourceY,
+                                            int32_t sourceWidth, int32_t sourceHeight);
+/* TVX_CreateHBITMAPFromPage: a copy of a page as a new bitmap compatible
+ * with a device context (CreateCompatibleBitmap, filled by SetDIBits). The
+ * result is the HBITMAP; the host owns it and deletes it with DeleteObject.
+ * Arguments: image; page, 0 to count - 1; dc, the device context whose
+ *   format the bitmap takes (null: the screen). A memory device context
+ *   gives bitmaps of the format of the bitmap selected into it (a new one
+ *   holds a 1-bit bitmap).
+ * Pages: one.
+ * Progress: none.
+ * Colours: none.
+ * Format after: no page changes.
+ * Failures: the result is 0 instead of a code on every failure:
+ *   TVX_BUSY and TVX_INVALID_ARGUMENT cases (refused sync, unknown handle,
+ *   page index out of range), a page that cannot be read, holds no pixels or
+ *   is in use, or a bitmap Windows cannot make. */
+TVX_API TVX_RESULT TVX_CALL TVX_CreateHBITMAPFromPage(TVX_IMAGE image, int32_t page, void* dc);
+/* TVX_InsertPageFromHBITMAP: inserts a copy of a bitmap as a new page (the
+ * rows and colours that GetDIBits reports on the screen's device context
+ * with the palette realised). The host keeps its bitmap.
+ * Arguments: image; position, 0 to the page count (negative: at the end);
+ *   bitmap, any bitmap handle not selected into a device context; palette,
+ *   the palette its colours are read through (null: the system's default
+ *   palette).
+ * Pages: one new page, inserted at position.
+ * Progress: none.
+ * Colours: the page's colour table is what Windows reports.
+ * Format after: TVX_MONO1 for 1-bit bitmaps, TVX_PALETTE8 for 2 to 8 bits
+ *   (with the colours in use Windows reports, else 256), TVX_RGB24 for
+ *   deeper ones; the header's pixels per metre are 0.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, position above
+ *   the page count, a null, deleted or non-bitmap handle, a bitmap whose rows
+ *   Windows does not hand over); TVX_OUT_OF_MEMORY; TVX_FAILED_GENERIC (no
+ *   screen device context). Nothing is inserted on failure. */
+TVX_API TVX_RESULT TVX_CALL TVX_InsertPageFromHBITMAP(TVX_IMAGE image, int32_t position, void* bitmap,
+                                                      void* palette);
+/* TVX_CreatePageDC: lends a page to the host as a memory device context
+ * that holds a DIB section with a copy of its pixels, for drawing on the
+ * page with GDI. The result is the HDC, which stays the page's: the host
+ * gives it back with TVX_ReleasePageDC and never deletes it. Asked again for
+ * a page in use, it answers the same HDC.
+ * Arguments: image; page, 0 to count - 1; dc, the device context the memory
+ *   device context is made compatible with (null: the screen).
+ * Pages: one; it is in use from now on.
+ * Progress: none.
+ * Colours: the DIB section has the page's colour table.
+ * Format after: no page changes.
+ * Failures: the result is 0 instead of a code on every failure:
+ *   TVX_BUSY and TVX_INVALID_ARGUMENT cases (refused sync, unknown handle,
+ *   page index out of range), a page that cannot be read or holds no pixels,
+ *   or a device context or DIB section Windows cannot make. */
+TVX_API TVX_RESULT TVX_CALL TVX_CreatePageDC(TVX_IMAGE image, int32_t page, void* dc);
+/* TVX_ReleasePageDC: gives a page's device context back: what the host drew
+ * into it becomes the page's pixels, and the device context and its DIB
+ * section are deleted. The colour table is not read back.
+ * Arguments: image; page, 0 to count - 1; dc, the handle TVX_CreatePageDC
+ *   answered for the page (null for a page not in use: nothing happens).
+ * Pages: one; it is no longer in use.
+ * Progress: none.
+ * Colours: none.
+ * Format after: the format stays; the pixels are those of the DIB section.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out of
+ *   range, a page that cannot be read, a dc that is not the page's). */
+TVX_API TVX_RESULT TVX_CALL TVX_ReleasePageDC(TVX_IMAGE image, int32_t page, void* dc);
+
+/* What TVX_CopyToClipboard puts on the clipboard; the flags add up. */
+#define TVX_CLIPBOARD_BITMAP   0x0001 /* CF_BITMAP: a bitmap of the screen's format */
+#define TVX_CLIPBOARD_DIB      0x0002 /* CF_DIB: the page's own depth and colours */
+#define TVX_CLIPBOARD_PALETTE  0x0004 /* CF_PALETTE: the colour table (not for 24-bit pages) */
+#define TVX_CLIPBOARD_EMPTY    0x1000 /* empties the clipboard first */
+
+/* TVX_CopyToClipboard: puts a page on the clipboard, in this order: empties
+ * it (TVX_CLIPBOARD_EMPTY), a palette of the colour table
+ * (TVX_CLIPBOARD_PALETTE, 1-bit, grey and palette pages), a packed DIB of the
+ * page's own depth, colour table and rows from the bottom up
+ * (TVX_CLIPBOARD_DIB), a bitmap of the screen's format (TVX_CLIPBOARD_BITMAP).
+ * An indexed page whose header names no colours in use hands over the whole
+ * table of its depth (2 or 256 entries). A format that cannot be made, or
+ * that the clipboard refuses, is left out and freed; the others stay.
+ * Arguments: image; page, 0 to count - 1; flags, the sum of the
+ *   TVX_CLIPBOARD_ values (other bits are not looked at; 0 puts nothing).
+ * Pages: one.
+ * Progress: none.
+ * Colours: the palette and the DIB's table hold the page's colours.
+ * Format after: no page changes.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out of
+ *   range); TVX_FAILED_GENERIC (a page that cannot be read or holds no
+ *   pixels, a clipboard that cannot be opened); TVX_PAGE_IN_USE. */
+TVX_API TVX_RESULT TVX_CALL TVX_CopyToClipboard(TVX_IMAGE image, int32_t page, int32_t flags);
+/* TVX_InsertPageFromClipboard: inserts the picture on the clipboard as a
+ * new page: its packed DIB (CF_DIB) when there is one, which keeps the
+ * depth and the colours; else its bitmap (CF_BITMAP) read through its
+ * palette (CF_PALETTE) when there is one, as TVX_InsertPageFromHBITMAP reads
+ * it. The clipboard keeps what it holds.
+ * Arguments: image; position, 0 to the page count (negative: at the end).
+ * Pages: one new page, inserted at position.
+ * Progress: none.
+ * Colours: the page's colour table is the DIB's (or what Windows reports for
+ *   a bitmap).
+ * Format after: a DIB of 1 bit gives TVX_MONO1, of 4 or 8 bits (run-length
+ *   encoded or not) TVX_PALETTE8, of 16, 24 or 32 bits TVX_RGB24; a bitmap as
+ *   for TVX_InsertPageFromHBITMAP.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, position above
+ *   the page count; a DIB shorter than its header, colour table and rows
+ *   claim, with more than 256 colours in use or of a depth and compression
+ *   no page takes); TVX_OUT_OF_MEMORY; TVX_FAILED_GENERIC (the clipboard
+ *   cannot be opened or holds neither format). Nothing is inserted on
+ *   failure. */
+TVX_API TVX_RESULT TVX_CALL TVX_InsertPageFromClipboard(TVX_IMAGE image, int32_t position);
+#endif /* _WIN32 */
 
 /* ---- Scanning ---------------------------------------------------------- */
 

@@ -19,6 +19,11 @@ using SyncCallback = std::int32_t(TVX_STDCALL*)(std::int32_t phase, std::int32_t
 // Image handles are the Image's address as a 32-bit value.
 using ImageHandle = std::int32_t;
 
+// A rectangle by its edges: right and bottom lie just past it.
+struct EdgeRect {
+    std::int32_t left, top, right, bottom;
+};
+
 class ImageLibrary : public Allocated {
 public:
     ImageLibrary();
@@ -171,6 +176,16 @@ public:
     ResultCode MeasureSkew(ImageHandle image, std::int32_t page, double* degrees);
 
     // ---- Tone adjustments ------------------------------------------------
+    // Each passes the colours of the page (or of every page) through one
+    // 256-entry table per channel: the pixels of Rgb24 pages, the colour-table
+    // entries in use of Mono1 and Palette8 pages. Gray8 pages become Palette8.
+    ResultCode Filter_Brightness(ImageHandle image, std::int32_t page, std::int32_t offset);
+    ResultCode Filter_Contrast(ImageHandle image, std::int32_t page, std::int32_t red, std::int32_t green,
+                               std::int32_t blue);
+    ResultCode Filter_AutoContrast(ImageHandle image, std::int32_t page);
+    ResultCode Filter_GammaCorrection(ImageHandle image, std::int32_t page, double red, double green, double blue);
+    ResultCode Filter_ColorBalance(ImageHandle image, std::int32_t page, std::int32_t red, std::int32_t green,
+                                   std::int32_t blue);
 
     // ---- Neighbourhood filters -------------------------------------------
     // Convolution with a size x size matrix (row by row); pages become Rgb24.
@@ -191,8 +206,32 @@ public:
     // ---- Raster operations -----------------------------------------------
 
     // ---- Place, tile and fill --------------------------------------------
+    // Sizes of TVX_Place are unsigned: a negative value takes the rest of the
+    // page. Fill's colour is internal (the export swaps it).
+    ResultCode Place(ImageHandle image, std::int32_t page, std::int32_t x, std::int32_t y, std::uint32_t width,
+                     std::uint32_t height, ImageHandle sourceImage, std::int32_t sourcePage, std::int32_t sourceX,
+                     std::int32_t sourceY);
+    ResultCode Tile(ImageHandle image, std::int32_t page, std::int32_t x, std::int32_t y, ImageHandle sourceImage,
+                    std::int32_t sourcePage);
+    ResultCode Fill(ImageHandle image, std::int32_t page, std::int32_t x, std::int32_t y, std::int32_t width,
+                    std::int32_t height, TableColour colour);
 
     // ---- Windows display and clipboard -----------------------------------
+#ifdef _WIN32
+    // Device contexts, bitmaps and palettes are the system's handles; the
+    // handles these answer are 0 on every failure.
+    ResultCode Draw(ImageHandle image, std::int32_t page, void* dc, std::int32_t x, std::int32_t y, std::int32_t width,
+                    std::int32_t height, std::int32_t sourceX, std::int32_t sourceY);
+    // The export turns its eight numbers into the two rectangles.
+    ResultCode StretchDraw(ImageHandle image, std::int32_t page, void* dc, const EdgeRect& destination,
+                           const EdgeRect& source);
+    ResultCode CreateHBITMAPFromPage(ImageHandle image, std::int32_t page, void* dc);
+    ResultCode InsertPageFromHBITMAP(ImageHandle image, std::int32_t position, void* bitmap, void* palette);
+    ResultCode CreatePageDC(ImageHandle image, std::int32_t page, void* dc);
+    ResultCode ReleasePageDC(ImageHandle image, std::int32_t page, void* dc);
+    ResultCode CopyToClipboard(ImageHandle image, std::int32_t page, std::int32_t flags);
+    ResultCode InsertPageFromClipboard(ImageHandle image, std::int32_t position);
+#endif
 
     // ---- Scanning --------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include "frame/kernel_table.h"
 #include "model/image.h"
 #include "scan/scanning.h"
+#include "windows/page_device_context.h"
 
 namespace tvx {
 
@@ -25,6 +26,10 @@ void AttachLibrary(void* moduleInstance) {
     pending.decode = &DecodePendingPage;
     pending.close = &CloseImageSource;
     InstallPendingPageSource(pending);
+#ifdef _WIN32
+    // A page destroyed while lent to the host still holds a device context.
+    InstallDeviceContextCloser(&ClosePageDeviceContext);
+#endif
     g_library = new ImageLibrary();
     if (!g_library) return;
     FillKernelTables();
