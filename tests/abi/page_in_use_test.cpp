@@ -80,7 +80,9 @@ struct Operation {
     bool onePage = false;        // a call on one page only: no walk over all
 };
 
-std::vector<Operation> Operations(const tvxtest::TempFolder& folder, TVX_IMAGE target) {
+// `target` receives pages; `other` holds one picture, a source and a
+// destination apart from the image under test.
+std::vector<Operation> Operations(const tvxtest::TempFolder& folder, TVX_IMAGE target, TVX_IMAGE other) {
     const std::string file = folder.PathOf("written.bmp");
     static const int32_t blur[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
     std::vector<Operation> operations = {
@@ -173,6 +175,32 @@ std::vector<Operation> Operations(const tvxtest::TempFolder& folder, TVX_IMAGE t
          Is(0), Is(0), true},
         {"TVX_Filter_Mosaic", [](TVX_IMAGE i, int32_t p) { return TVX(TVX_Filter_Mosaic)(i, p, 3, 3, 1); }, kSkipped,
          Is(0), Is(0), true},
+        // The tone adjustments count a skipped page as done.
+        {"TVX_Filter_Brightness", [](TVX_IMAGE i, int32_t p) { return TVX(TVX_Filter_Brightness)(i, p, 40); }, Is(0),
+         Is(0), Is(0), true},
+        {"TVX_Filter_Contrast", [](TVX_IMAGE i, int32_t p) { return TVX(TVX_Filter_Contrast)(i, p, 60, 60, 60); },
+         Is(0), Is(0), Is(0), true},
+        {"TVX_Filter_AutoContrast", [](TVX_IMAGE i, int32_t p) { return TVX(TVX_Filter_AutoContrast)(i, p); }, Is(0),
+         Is(0), Is(0), true},
+        {"TVX_Filter_GammaCorrection",
+         [](TVX_IMAGE i, int32_t p) { return TVX(TVX_Filter_GammaCorrection)(i, p, 2.0, 0.5, 1.5); }, Is(0), Is(0),
+         Is(0), true},
+        {"TVX_Filter_ColorBalance",
+         [](TVX_IMAGE i, int32_t p) { return TVX(TVX_Filter_ColorBalance)(i, p, 30, -30, 10); }, Is(0), Is(0), Is(0),
+         true},
+        {"TVX_Fill", [](TVX_IMAGE i, int32_t p) { return TVX(TVX_Fill)(i, p, 2, 1, 4, 3, 0x0000FF); }, kSkipped, Is(0),
+         Is(0), true},
+        // Placing and tiling refuse a page in use as the destination and as the source.
+        {"TVX_Place (onto the page)",
+         [other](TVX_IMAGE i, int32_t p) { return TVX(TVX_Place)(i, p, 1, 1, 4, 3, other, 0, 2, 2); }, kRefused, {},
+         Is(0), true, TVX_RGB24, true},
+        {"TVX_Place (from the page)",
+         [other](TVX_IMAGE i, int32_t p) { return TVX(TVX_Place)(other, 0, 0, 0, 4, 3, i, p, 1, 1); }, kRefused, {},
+         Is(0), false, TVX_RGB24, true},
+        {"TVX_Tile (onto the page)", [other](TVX_IMAGE i, int32_t p) { return TVX(TVX_Tile)(i, p, 2, 2, other, 0); },
+         kRefused, {}, Is(0), true, TVX_RGB24, true},
+        {"TVX_Tile (from the page)", [other](TVX_IMAGE i, int32_t p) { return TVX(TVX_Tile)(other, 0, 1, 1, i, p); },
+         kRefused, {}, Is(0), false, TVX_RGB24, true},
         // One page: as the destination, and as the source of the free page.
         {"TVX_ROP3Combine",
          [](TVX_IMAGE i, int32_t p) { return TVX(TVX_ROP3Combine)(i, p, 0, 0, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x55); },
@@ -213,8 +241,10 @@ private:
 TEST(PageInUse, EveryPixelOperationRefusesOrSkipsIt) {
     tvxtest::TempFolder folder;
     const TVX_IMAGE target = TVX(TVX_CreateEmptyImage)();
+    const TVX_IMAGE other = TVX(TVX_CreateEmptyImage)();
+    ASSERT_TRUE(tvxtest::AddPicture(other, TestPicture{TVX_PALETTE8, 9, 7}));
     std::size_t checked = 0;
-    for (const Operation& op : Operations(folder, target)) {
+    for (const Operation& op : Operations(folder, target, other)) {
         SCOPED_TRACE(op.name);
         std::vector<int32_t> selections = {0, 1};  // the page in use, the free page
         if (!op.onePage) selections.push_back(-1);
@@ -238,7 +268,8 @@ TEST(PageInUse, EveryPixelOperationRefusesOrSkipsIt) {
         ++checked;
     }
     EXPECT_EQ(0, TVX(TVX_RemoveImage)(target));
-    EXPECT_GE(checked, 30u);
+    EXPECT_EQ(0, TVX(TVX_RemoveImage)(other));
+    EXPECT_GE(checked, 40u);
 }
 
 }  // namespace

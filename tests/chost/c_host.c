@@ -65,6 +65,18 @@ int main(void) {
         expect(TVX_GetPageData(image, 2, header, NULL, out, 4) == 0 && header[14] == 24 && out[0] == 7 &&
                    out[8] == 1, "the page's data");
     }
+#ifdef _WIN32
+    {
+        /* A page lent as a device context: the handle passes as it is, and
+         * the page, in use, is still drawn (here into that device context). */
+        const TVX_RESULT lent = TVX_CreatePageDC(image, 2, NULL);
+        void* dc = (void*)(intptr_t)lent;
+        expect(dc != NULL && TVX_CreatePageDC(image, 2, NULL) == lent, "a page device context, the same one twice");
+        expect(TVX_SetPixel(image, 2, 0, 0, 0) == TVX_PAGE_IN_USE, "the page is in use meanwhile");
+        expect(TVX_Draw(image, 2, dc, 0, 0, 2, 2, 0, 0) == 0, "a page in use is drawn");
+        expect(TVX_ReleasePageDC(image, 2, dc) == 0 && TVX_SetPixel(image, 2, 0, 0, 0) == 0, "released");
+    }
+#endif
     /* Scanning through the import library: no scanning module lies beside
      * the library here. */
     expect(TVX_TWAINScanImage(0, 1, NULL, 0) == TVX_SCANNER_UNAVAILABLE &&

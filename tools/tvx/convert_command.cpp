@@ -57,22 +57,6 @@ bool ParseInteger(const char* text, long low, long high, long* value) {
     return true;
 }
 
-// A format id from up to four characters ("bmp" is 'BMP '), when a loaded
-// format has it.
-uint32_t FormatOfName(const char* name) {
-    const size_t length = std::strlen(name);
-    if (length == 0 || length > 4) return 0;
-    std::string padded = name;
-    for (char& c : padded)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    padded.resize(4, ' ');
-    const uint32_t id = TVX_TAG(padded[0], padded[1], padded[2], padded[3]);
-    const TVX_RESULT count = TVX_GetSupportedFormatsCount();
-    for (int32_t i = 0; i < count; ++i)
-        if (static_cast<uint32_t>(TVX_GetFormatID(i)) == id) return id;
-    return 0;
-}
-
 int UsageError(const char* format, const char* word) {
     std::fprintf(stderr, "tvx convert: ");
     std::fprintf(stderr, format, word);
@@ -212,6 +196,15 @@ int WritePages(TVX_IMAGE image, const ConvertOptions& options) {
 }
 
 }  // namespace
+
+int WriteImagePages(TVX_IMAGE image, const char* source, const char* output, uint32_t format, int32_t page) {
+    ConvertOptions options;
+    options.input = source;
+    options.output = output;
+    options.format = format;
+    options.page = page;
+    return WritePages(image, options);
+}
 
 void ConvertUsage(std::FILE* out) {
     std::fprintf(out,

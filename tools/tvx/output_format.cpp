@@ -1,5 +1,6 @@
 #include "output_format.h"
 
+#include <cstring>
 #include <vector>
 
 #include "tvx_plugin.h"
@@ -29,6 +30,22 @@ std::string TagText(uint32_t tag) {
     for (int shift = 24; shift >= 0; shift -= 8) text.push_back(static_cast<char>((tag >> shift) & 0xFF));
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
+}
+
+// A format id from up to four characters ("bmp" is 'BMP '), when a loaded
+// format has it.
+uint32_t FormatOfName(const char* name) {
+    const size_t length = std::strlen(name);
+    if (length == 0 || length > 4) return 0;
+    std::string padded = name;
+    for (char& c : padded)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    padded.resize(4, ' ');
+    const uint32_t id = TVX_TAG(padded[0], padded[1], padded[2], padded[3]);
+    const TVX_RESULT count = TVX_GetSupportedFormatsCount();
+    for (int32_t i = 0; i < count; ++i)
+        if (static_cast<uint32_t>(TVX_GetFormatID(i)) == id) return id;
+    return 0;
 }
 
 uint32_t FormatOfExtension(const std::string& file) {
