@@ -4,6 +4,9 @@
 // offsets. Every call either refuses with InvalidArgument and leaves the
 // page as it was, or leaves it 24-bit with the pixels of a plain model that
 // cuts the rectangle and combines the colours of the pages as they were.
+//
+// fuzz-runs: 60000
+// fuzz-replay: none
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
