@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite: the native build (AddressSanitizer, UBSan, leak
-# checks), the Windows DLL under Wine, the benchmarks' build, and a bounded
-# run of every fuzz target.
+# checks), the Windows DLL under Wine, the release archives, the benchmarks'
+# build, and a bounded run of every fuzz target.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -45,6 +45,34 @@ windows() {
   ctest --preset win32 -j "$jobs"
 }
 
+packaging() {
+  # Both release archives, built twice in different folders (the same tree
+  # must give the same bytes), then each checked as a user meets it
+  # (tests/package/check_release.sh).
+  local started again archive name
+  started=$(date +%s)
+  again=$(mktemp -d)
+  bash scripts/package.sh >/dev/null
+  bash scripts/package.sh --build-root "$again/build" --out "$again/dist" >/dev/null
+  for archive in "$again"/dist/*; do
+    name=$(basename "$archive")
+    if ! cmp -s "$archive" "dist/$name"; then
+      echo "$name differs between two builds of the same tree"
+      rm -rf "$again"
+      return 1
+    fi
+    echo "$name: the same bytes from two builds"
+  done
+  for archive in dist/tvx-*-win32.zip dist/tvx-*-linux-i386.tar.gz; do
+    if ! bash tests/package/check_release.sh "$archive" build "$again/build"; then
+      rm -rf "$again"
+      return 1
+    fi
+  done
+  rm -rf "$again"
+  echo "packaging took $(($(date +%s) - started))s"
+}
+
 benchmarks() {
   cmake --preset bench -DTVX_WERROR=ON >/dev/null
   cmake --build --preset bench -j "$jobs"
@@ -79,6 +107,7 @@ fuzzing() {
 
 run_suite "native build and tests" native
 run_suite "windows build and tests under wine" windows
+run_suite "release archives" packaging
 run_suite "benchmarks build" benchmarks
 run_suite "fuzz targets" fuzzing
 echo "suites: $passed passed, $failed failed"
