@@ -17,6 +17,9 @@
 // The new page must hold exactly the bounded decoder's pixels; the delivery
 // must write nothing past its extent or between its rows, and at alignment
 // 4 insert back to the same page.
+//
+// fuzz-runs: 300000
+// fuzz-replay: none
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

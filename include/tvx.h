@@ -1473,7 +1473,230 @@ TVX_API TVX_RESULT TVX_CALL TVX_Fill(TVX_IMAGE image, int32_t page, int32_t x, i
 
 /* ---- Windows display and clipboard ------------------------------------- */
 
+/* These functions exist in the Windows build of the library only; the
+ * Linux build leaves them out. Device contexts, bitmaps and palettes are
+ * the system's handles (HDC, HBITMAP, HPALETTE), passed as they are. A page
+ * is handed to Windows as a top-down device-independent bitmap of its own
+ * depth and colour table, without copying. A page lent to the host with
+ * TVX_CreatePageDC is in use until TVX_ReleasePageDC: the other functions
+ * of the library refuse it with TVX_PAGE_IN_USE or skip it, as their blocks
+ * say; removing the page or its image, and unloading the library, closes
+ * its device context without keeping what was drawn. */
+#ifdef _WIN32
+/* TVX_Draw: draws a part of a page at its own size into a device context
+ * (SetDIBitsToDevice).
+ * Arguments: image; page, 0 to count - 1; dc, the target device context;
+ *   x, y, the target's top-left corner in logical units; width, height, the
+ *   size of the part; sourceX, sourceY, its top-left corner in the page (row
+ *   0 at the top). Windows clips the part to the page and to the device.
+ * Pages: one. A page in use is drawn all the same, from its own pixels.
+ * Progress: none.
+ * Colours: none.
+ * Format after: no page changes.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out of
+ *   range, a page that cannot be read); TVX_FAILED_GENERIC (the page holds no
+ *   pixels); TVX_DRAW_FAILED (Windows drew no row). */
+TVX_API TVX_RESULT TVX_CALL TVX_Draw(TVX_IMAGE image, int32_t page, void* dc, int32_t x, int32_t y, int32_t width,
+                                     int32_t height, int32_t sourceX, int32_t sourceY);
+/* TVX_StretchDraw: draws a part of a page into a rectangle of a device
+ * context, stretched or shrunk to fill it (StretchDIBits with whole
+ * colours: COLORONCOLOR, the device context's own stretch mode put back
+ * afterwards). When both sizes are equal it is TVX_Draw, and the stretch
+ * mode is not touched.
+ * Arguments: image; page, 0 to count - 1; dc; x, y, width, height, the
+ *   target rectangle in logical units; sourceX, sourceY, sourceWidth,
+ *   sourceHeight, the part of the page (row 0 at the top). A negative width
+ *   or height mirrors as StretchDIBits does.
+ * Pages: one. A page in use is drawn all the same, from its own pixels.
+ * Progress: none.
+ * Colours: none.
+ * Format after: no page changes.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out of
+ *   range, a page that cannot be read); TVX_FAILED_GENERIC (the page holds no
+ *   pixels); with equal sizes TVX_DRAW_FAILED as for TVX_Draw. What Windows
+ *   answers to a stretch is not looked at. */
+TVX_API TVX_RESULT TVX_CALL TVX_StretchDraw(TVX_IMAGE image, int32_t page, void* dc, int32_t x, int32_t y,
+                                            int32_t width, int32_t height, int32_t sourceX, int32_t sourceY,
+                                            int32_t sourceWidth, int32_t sourceHeight);
+/* TVX_CreateHBITMAPFromPage: a copy of a page as a new bitmap compatible
+ * with a device context (CreateCompatibleBitmap, filled by SetDIBits). The
+ * result is the HBITMAP; the host owns it and deletes it with DeleteObject.
+ * Arguments: image; page, 0 to count - 1; dc, the device context whose
+ *   format the bitmap takes (null: the screen). A memory device context
+ *   gives bitmaps of the format of the bitmap selected into it (a new one
+ *   holds a 1-bit bitmap).
+ * Pages: one.
+ * Progress: none.
+ * Colours: none.
+ * Format after: no page changes.
+ * Failures: the result is 0 instead of a code on every failure:
+ *   TVX_BUSY and TVX_INVALID_ARGUMENT cases (refused sync, unknown handle,
+ *   page index out of range), a page that cannot be read, holds no pixels or
+ *   is in use, or a bitmap Windows cannot make. */
+TVX_API TVX_RESULT TVX_CALL TVX_CreateHBITMAPFromPage(TVX_IMAGE image, int32_t page, void* dc);
+/* TVX_InsertPageFromHBITMAP: inserts a copy of a bitmap as a new page (the
+ * rows and colours that GetDIBits reports on the screen's device context
+ * with the palette realised). The host keeps its bitmap.
+ * Arguments: image; position, 0 to the page count (negative: at the end);
+ *   bitmap, any bitmap handle not selected into a device context; palette,
+ *   the palette its colours are read through (null: the system's default
+ *   palette).
+ * Pages: one new page, inserted at position.
+ * Progress: none.
+ * Colours: the page's colour table is what Windows reports.
+ * Format after: TVX_MONO1 for 1-bit bitmaps, TVX_PALETTE8 for 2 to 8 bits
+ *   (with the colours in use Windows reports, else 256), TVX_RGB24 for
+ *   deeper ones; the header's pixels per metre are 0.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, position above
+ *   the page count, a null, deleted or non-bitmap handle, a bitmap whose rows
+ *   Windows does not hand over); TVX_OUT_OF_MEMORY; TVX_FAILED_GENERIC (no
+ *   screen device context). Nothing is inserted on failure. */
+TVX_API TVX_RESULT TVX_CALL TVX_InsertPageFromHBITMAP(TVX_IMAGE image, int32_t position, void* bitmap,
+                                                      void* palette);
+/* TVX_CreatePageDC: lends a page to the host as a memory device context
+ * that holds a DIB section with a copy of its pixels, for drawing on the
+ * page with GDI. The result is the HDC, which stays the page's: the host
+ * gives it back with TVX_ReleasePageDC and never deletes it. Asked again for
+ * a page in use, it answers the same HDC.
+ * Arguments: image; page, 0 to count - 1; dc, the device context the memory
+ *   device context is made compatible with (null: the screen).
+ * Pages: one; it is in use from now on.
+ * Progress: none.
+ * Colours: the DIB section has the page's colour table.
+ * Format after: no page changes.
+ * Failures: the result is 0 instead of a code on every failure:
+ *   TVX_BUSY and TVX_INVALID_ARGUMENT cases (refused sync, unknown handle,
+ *   page index out of range), a page that cannot be read or holds no pixels,
+ *   or a device context or DIB section Windows cannot make. */
+TVX_API TVX_RESULT TVX_CALL TVX_CreatePageDC(TVX_IMAGE image, int32_t page, void* dc);
+/* TVX_ReleasePageDC: gives a page's device context back: what the host drew
+ * into it becomes the page's pixels, and the device context and its DIB
+ * section are deleted. The colour table is not read back.
+ * Arguments: image; page, 0 to count - 1; dc, the handle TVX_CreatePageDC
+ *   answered for the page (null for a page not in use: nothing happens).
+ * Pages: one; it is no longer in use.
+ * Progress: none.
+ * Colours: none.
+ * Format after: the format stays; the pixels are those of the DIB section.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out of
+ *   range, a page that cannot be read, a dc that is not the page's). */
+TVX_API TVX_RESULT TVX_CALL TVX_ReleasePageDC(TVX_IMAGE image, int32_t page, void* dc);
+
+/* What TVX_CopyToClipboard puts on the clipboard; the flags add up. */
+#define TVX_CLIPBOARD_BITMAP   0x0001 /* CF_BITMAP: a bitmap of the screen's format */
+#define TVX_CLIPBOARD_DIB      0x0002 /* CF_DIB: the page's own depth and colours */
+#define TVX_CLIPBOARD_PALETTE  0x0004 /* CF_PALETTE: the colour table (not for 24-bit pages) */
+#define TVX_CLIPBOARD_EMPTY    0x1000 /* empties the clipboard first */
+
+/* TVX_CopyToClipboard: puts a page on the clipboard, in this order: empties
+ * it (TVX_CLIPBOARD_EMPTY), a palette of the colour table
+ * (TVX_CLIPBOARD_PALETTE, 1-bit, grey and palette pages), a packed DIB of the
+ * page's own depth, colour table and rows from the bottom up
+ * (TVX_CLIPBOARD_DIB), a bitmap of the screen's format (TVX_CLIPBOARD_BITMAP).
+ * An indexed page whose header names no colours in use hands over the whole
+ * table of its depth (2 or 256 entries). A format that cannot be made, or
+ * that the clipboard refuses, is left out and freed; the others stay.
+ * Arguments: image; page, 0 to count - 1; flags, the sum of the
+ *   TVX_CLIPBOARD_ values (other bits are not looked at; 0 puts nothing).
+ * Pages: one.
+ * Progress: none.
+ * Colours: the palette and the DIB's table hold the page's colours.
+ * Format after: no page changes.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out of
+ *   range); TVX_FAILED_GENERIC (a page that cannot be read or holds no
+ *   pixels, a clipboard that cannot be opened); TVX_PAGE_IN_USE. */
+TVX_API TVX_RESULT TVX_CALL TVX_CopyToClipboard(TVX_IMAGE image, int32_t page, int32_t flags);
+/* TVX_InsertPageFromClipboard: inserts the picture on the clipboard as a
+ * new page: its packed DIB (CF_DIB) when there is one, which keeps the
+ * depth and the colours; else its bitmap (CF_BITMAP) read through its
+ * palette (CF_PALETTE) when there is one, as TVX_InsertPageFromHBITMAP reads
+ * it. The clipboard keeps what it holds.
+ * Arguments: image; position, 0 to the page count (negative: at the end).
+ * Pages: one new page, inserted at position.
+ * Progress: none.
+ * Colours: the page's colour table is the DIB's (or what Windows reports for
+ *   a bitmap).
+ * Format after: a DIB of 1 bit gives TVX_MONO1, of 4 or 8 bits (run-length
+ *   encoded or not) TVX_PALETTE8, of 16, 24 or 32 bits TVX_RGB24; a bitmap as
+ *   for TVX_InsertPageFromHBITMAP.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, position above
+ *   the page count; a DIB shorter than its header, colour table and rows
+ *   claim, with more than 256 colours in use or of a depth and compression
+ *   no page takes); TVX_OUT_OF_MEMORY; TVX_FAILED_GENERIC (the clipboard
+ *   cannot be opened or holds neither format). Nothing is inserted on
+ *   failure. */
+TVX_API TVX_RESULT TVX_CALL TVX_InsertPageFromClipboard(TVX_IMAGE image, int32_t position);
+#endif /* _WIN32 */
+
 /* ---- Scanning ---------------------------------------------------------- */
+/* Acquisition from scanners and cameras through the scanning module,
+ * tvx_twain.dll, which the library loads from its own folder on the first
+ * call and keeps until it is unloaded; a module that lacks any of its nine
+ * functions counts as absent. The module delivers every picture it acquires
+ * as a packed DIB; each becomes a page (1 bit: TVX_MONO1; 4 and 8 bits:
+ * TVX_PALETTE8 with the picture's colour table; 16, 24 and 32 bits:
+ * TVX_RGB24; its resolution, when the picture states one, as the page's
+ * DPI). Pictures the library refuses (no width, more than 256 colours, sizes
+ * beyond 32-bit memory, a run-length stream without its size, a bit count it
+ * cannot decode) are left out.
+ * A source, once opened, stays open until an acquisition through it fails
+ * (TWAIN), a selection fails (WIA) or the library is unloaded. The image made
+ * when a source opens serves its first acquisition; every later acquisition
+ * fills a new image. The returned image belongs to the host like any other,
+ * and a failing call never removes an image an earlier call returned. */
+
+/* TVX_TWAINScanImage: acquires pictures through the module's TWAIN source
+ * (opened on the first call) into an image; the result is its handle.
+ * Arguments: selectSource, handed to the module (non-zero: let the person
+ *   choose the device); acquire, handed to the module; callback and user
+ *   become the progress callback and user value of the image the pictures go
+ *   into (either may be null).
+ * Pages: the pictures of the acquisition in the order the module delivers
+ *   them.
+ * Progress: none.
+ * Colours: none.
+ * Format after: by each picture's bit count, as above.
+ * Failures: TVX_SCANNER_UNAVAILABLE (no complete scanning module beside the
+ *   library); TVX_SCAN_FAILED (no TWAIN source opens, or the acquisition
+ *   failed or was cancelled: the source is closed and the image made for it
+ *   removed); TVX_BUSY, TVX_OUT_OF_MEMORY (the image cannot be added). */
+TVX_API TVX_RESULT TVX_CALL TVX_TWAINScanImage(int32_t selectSource, int32_t acquire,
+                                               TVX_ProgressCallback callback, int32_t user);
+/* TVX_WIAScanImage: selects a WIA source and acquires pictures through it
+ * into an image; the result is its handle, or 0 when acquire is 0.
+ * Arguments: selectSource 1 shows the module's device selection first (any
+ *   other value does not); acquire 0 only opens (and selects) the source,
+ *   anything else acquires; callback and user become the progress callback
+ *   and user value of the image the pictures go into (either may be null).
+ * Pages: the pictures of the acquisition in the order the module delivers
+ *   them.
+ * Progress: none.
+ * Colours: none.
+ * Format after: by each picture's bit count, as above.
+ * Failures: TVX_SCANNER_UNAVAILABLE (no complete scanning module beside the
+ *   library, or the acquisition failed: the image made for it is removed
+ *   and the source stays open); TVX_SCAN_FAILED (no WIA source opens, or the
+ *   selection failed: the source is closed, with its image while nothing was
+ *   acquired into it); TVX_BUSY, TVX_OUT_OF_MEMORY (the image cannot be
+ *   added). */
+TVX_API TVX_RESULT TVX_CALL TVX_WIAScanImage(int32_t selectSource, int32_t acquire,
+                                             TVX_ProgressCallback callback, int32_t user);
+/* TVX_ScanImage: acquires through WIA or TWAIN, whichever works. The first
+ * call tries TVX_WIAScanImage, then TVX_TWAINScanImage; the first that
+ * succeeds is used by every later call until the library is unloaded. When
+ * the module is absent, or neither a WIA nor a TWAIN source opens, the
+ * library gives up: this and every later call answer TVX_SCAN_FAILED
+ * without trying again. A failed or cancelled acquisition decides nothing.
+ * Arguments: as TVX_WIAScanImage, and handed to TVX_TWAINScanImage alike.
+ * Pages: those of the call used.
+ * Progress: none.
+ * Colours: none.
+ * Format after: by each picture's bit count, as above.
+ * Failures: TVX_SCAN_FAILED (neither method is available); otherwise those
+ *   of the method called: TVX_SCANNER_UNAVAILABLE, TVX_SCAN_FAILED,
+ *   TVX_BUSY, TVX_OUT_OF_MEMORY. */
+TVX_API TVX_RESULT TVX_CALL TVX_ScanImage(int32_t selectSource, int32_t acquire, TVX_ProgressCallback callback,
+                                          int32_t user);
 
 #ifdef __cplusplus
 }
