@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite: the native build (AddressSanitizer, UBSan, leak
-# checks), the Windows DLL under Wine, the benchmarks' build, and a bounded,
-# reproducible run of every fuzz target.
+# checks), the Windows DLL under Wine, the release archives, the benchmarks'
+# build, and a bounded, reproducible run of every fuzz target.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -48,6 +48,32 @@ windows() {
     done
   done
   ctest --preset win32 -j "$jobs"
+}
+
+packaging() {
+  # Both release archives, built twice in different folders (the same tree
+  # must give the same bytes), then each checked as a user meets it
+  # (tests/package/check_release.sh).
+  local again archive name
+  again=$(mktemp -d)
+  bash scripts/package.sh >/dev/null
+  bash scripts/package.sh --build-root "$again/build" --out "$again/dist" >/dev/null
+  for archive in "$again"/dist/*; do
+    name=$(basename "$archive")
+    if ! cmp -s "$archive" "dist/$name"; then
+      echo "$name differs between two builds of the same tree"
+      rm -rf "$again"
+      return 1
+    fi
+    echo "$name: the same bytes from two builds"
+  done
+  for archive in dist/tvx-*-win32.zip dist/tvx-*-linux-i386.tar.gz; do
+    if ! bash tests/package/check_release.sh "$archive" build "$again/build"; then
+      rm -rf "$again"
+      return 1
+    fi
+  done
+  rm -rf "$again"
 }
 
 benchmarks() {
@@ -137,16 +163,17 @@ fuzzing() {
   return "$failed"
 }
 
-# Every suite, or those named: native windows benchmarks fuzz.
+# Every suite, or those named: native windows package benchmarks fuzz.
 suites=("$@")
-[ "${#suites[@]}" -gt 0 ] || suites=(native windows benchmarks fuzz)
+[ "${#suites[@]}" -gt 0 ] || suites=(native windows package benchmarks fuzz)
 for suite in "${suites[@]}"; do
   case $suite in
     native) run_suite "native build and tests" native ;;
     windows) run_suite "windows build and tests under wine" windows ;;
+    package) run_suite "release archives" packaging ;;
     benchmarks) run_suite "benchmarks build" benchmarks ;;
     fuzz) run_suite "fuzz targets" fuzzing ;;
-    *) echo "unknown suite $suite (native, windows, benchmarks, fuzz)"; exit 2 ;;
+    *) echo "unknown suite $suite (native, windows, package, benchmarks, fuzz)"; exit 2 ;;
   esac
 done
 echo "suites: $passed passed, $failed failed"

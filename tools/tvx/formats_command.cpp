@@ -1,11 +1,13 @@
-// tvx formats: every format the library and its plug-ins serve, then the
-// filters they give the system's open and save dialogs.
+// tvx formats: every format the library and its plug-ins serve, the files
+// that serve them with their versions, then the filters they give the
+// system's open and save dialogs.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "console.h"
+#include "modules.h"
 #include "tvx.h"
 #include "tvx_plugin.h"
 
@@ -19,6 +21,11 @@ std::string Text(TVX_RESULT (TVX_CALL* get)(int32_t, char*, int32_t), int32_t in
     std::vector<char> buffer(static_cast<size_t>(needed) + 1, '\0');
     const TVX_RESULT written = get(index, buffer.data(), static_cast<int32_t>(buffer.size()));
     return written > 0 ? std::string(buffer.data()) : std::string();
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
 std::string TagText(uint32_t tag) {
@@ -72,6 +79,31 @@ bool PrintFilter(const char* title, TVX_RESULT (TVX_CALL* get)(char*, int32_t)) 
     return true;
 }
 
+// The library and each "fmt_*" file beside it: its release version, the
+// plug-in interface version (fmt_GetVersion) and the formats it serves, or
+// why it serves none.
+void PrintModules() {
+    const std::vector<PluginFile> modules = FormatModules();
+    const ModuleFile library = LibraryModule();
+    std::printf("\nformat modules in %s:\n", FolderOf(library.path).c_str());
+    std::printf("  %-18s %-9s %-11s %s\n", "file", "version", "interface", "formats");
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        const PluginFile& module = modules[i];
+        const char* version = module.version.empty() ? "-" : module.version.c_str();
+        if (!module.problem.empty()) {
+            std::printf("  %-18s %-9s %s\n", module.name.c_str(), version, module.problem.c_str());
+            continue;
+        }
+        char interfaceVersion[16];
+        std::snprintf(interfaceVersion, sizeof interfaceVersion, "0x%X",
+                      static_cast<unsigned>(module.interfaceVersion));
+        std::string formats;
+        for (uint32_t id : module.formats) formats += (formats.empty() ? "'" : " '") + TagText(id) + "'";
+        std::printf("  %-18s %-9s %-11s %s%s\n", module.name.c_str(), version, interfaceVersion, formats.c_str(),
+                    i == 0 ? " (built in)" : "");
+    }
+}
+
 }  // namespace
 
 int FormatsCommand() {
@@ -89,6 +121,7 @@ int FormatsCommand() {
                     Text(&TVX_GetFormatName, i).c_str(), Text(&TVX_GetFormatExtentions, i).c_str(),
                     Capabilities(flags).c_str());
     }
+    PrintModules();
     const bool open = PrintFilter("open dialog filter", &TVX_GetOpenFilter);
     const bool save = PrintFilter("save dialog filter", &TVX_GetSaveFilter);
     return open && save ? kExitOk : kExitFailure;

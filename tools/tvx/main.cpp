@@ -1,8 +1,10 @@
 // tvx: the command-line host of the tvx image library.
 //
+//   tvx --version    the versions of the command and of the library
 //   tvx demo         builds an image in memory, adds, copies and moves pages,
 //                    and prints what it did
-//   tvx formats      the formats the library and its plug-ins serve
+//   tvx formats      the formats the library and its plug-ins serve, and the
+//                    files that serve them
 //   tvx info FILE... what each file holds
 //   tvx convert IN OUT [STEP]...
 //                    reads IN, applies edit steps, writes OUT
@@ -19,6 +21,7 @@
 
 #include "commands.h"
 #include "console.h"
+#include "modules.h"
 #include "tvx.h"
 
 using tvxtool::ProgressBar;
@@ -81,11 +84,30 @@ int Demo() {
     return kExitOk;
 }
 
+// The command's version and the library's, as its file records it; a
+// library of another release is pointed out.
+int Version() {
+    std::printf("tvx %s\n", TVX_TOOL_VERSION);
+    const tvxtool::ModuleFile library = tvxtool::LibraryModule();
+    const std::string name = library.path.substr(library.path.find_last_of("/\\") + 1);
+    if (library.version.empty()) {
+        std::printf("%s: no version recorded (%s)\n", name.c_str(), library.path.c_str());
+        return kExitOk;
+    }
+    std::printf("%s %s (%s)\n", name.c_str(), library.version.c_str(), library.path.c_str());
+    if (library.version != TVX_TOOL_VERSION)
+        std::fprintf(stderr, "tvx: the library is version %s, the command %s\n", library.version.c_str(),
+                     TVX_TOOL_VERSION);
+    return kExitOk;
+}
+
 void Usage(FILE* out) {
     std::fprintf(out,
                  "usage: tvx COMMAND\n"
+                 "  --version          print the versions of the command and of the library\n"
                  "  demo               build an image in memory, add, move and copy pages, print what happened\n"
-                 "  formats            list the formats the library and its plug-ins serve, and the dialog filters\n"
+                 "  formats            list the formats the library and its plug-ins serve, the files serving\n"
+                 "                     them with their versions, and the dialog filters\n"
                  "  info [--all] FILE  print each file's pages (tvx info --help for details)\n"
                  "  convert IN OUT [STEP...]\n"
                  "                     read IN, apply edit steps in order, write OUT (tvx convert --help\n"
@@ -106,6 +128,7 @@ int main(int argc, char** argv) {
         return argc < 2 ? kExitUsage : kExitOk;
     }
     const std::string command = argv[1];
+    if (command == "--version") return argc == 2 ? Version() : (Usage(stderr), kExitUsage);
     if (command == "demo") return Demo();
     if (command == "formats") return argc == 2 ? tvxtool::FormatsCommand() : (Usage(stderr), kExitUsage);
     if (command == "info") return tvxtool::InfoCommand(argc - 2, argv + 2);
