@@ -1395,6 +1395,47 @@ TVX_API TVX_RESULT TVX_CALL TVX_Filter_Mosaic(TVX_IMAGE image, int32_t page, int
 
 /* ---- Raster operations ------------------------------------------------- */
 
+/* TVX_ROP3Combine: combines a rectangle of a page with a rectangle of a
+ *   source page and one of a pattern page, bit by bit, by one of the 256
+ *   ternary raster operations: for pattern bit P, source bit S and
+ *   destination bit D the result is bit 4P + 2S + D of code (0xCC copies the
+ *   source, 0xAA keeps the page, 0xF0 copies the pattern, 0x66 is source
+ *   XOR page, 0xB8 takes the page where the source is set and the pattern
+ *   elsewhere, 0x33 is NOT source). All 24 bits of each pixel take part.
+ *   A missing source or pattern is the colour at every pixel; with neither,
+ *   both are the colour. Every pixel is computed from the source and
+ *   pattern as they were before the call, also when either is the page
+ *   itself and the rectangles overlap.
+ * Arguments: image and page 0 to count - 1 (a negative index does not
+ *   select every page); x, y: the rectangle's top left pixel, 0 or more;
+ *   width, height: its size, not 0, negative for all that is left; the
+ *   rectangle is cut to fit every page given, from above only (x to the
+ *   last column at most, and so on); sourceImage: an image of the library,
+ *   or any other value (0) for no source; sourcePage 0 to its count - 1;
+ *   sourceX, sourceY 0 or more; patternImage, patternPage, patternX,
+ *   patternY the same for the pattern; colour; code: its low 8 bits.
+ * Pages: one page changes; the source and pattern pages (which may be the
+ *   same page, or the page itself) stay as they are.
+ * Progress: one step for the rows (reported one by one), after one step for
+ *   each conversion of the page, the source page or the pattern page that
+ *   is not 24-bit. A failed or cancelled call ends with phase 4.
+ * Colours: colour is a Windows colour value; its top byte is not used.
+ * Format after: TVX_RGB24 for the page (also with code 0xAA, and also when
+ *   a later step fails or is cancelled once it was converted); the source
+ *   and pattern pages keep theirs.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown image handle, a page
+ *   index out of range (the page's first, then the source's, then the
+ *   pattern's), a negative x, y, sourceX, sourceY, patternX or patternY, a
+ *   width or height of 0, a page without rows: nothing changed, no progress
+ *   reported); TVX_FAILED_GENERIC (a page cannot be read or holds no
+ *   pixels); TVX_PAGE_IN_USE (one of the pages has an open device context);
+ *   TVX_OUT_OF_MEMORY; TVX_CANCELLED (the rows done stay combined). */
+TVX_API TVX_RESULT TVX_CALL TVX_ROP3Combine(TVX_IMAGE image, int32_t page, int32_t x, int32_t y, int32_t width,
+                                            int32_t height, TVX_IMAGE sourceImage, int32_t sourcePage,
+                                            int32_t sourceX, int32_t sourceY, TVX_IMAGE patternImage,
+                                            int32_t patternPage, int32_t patternX, int32_t patternY,
+                                            uint32_t colour, int32_t code);
+
 /* ---- Place, tile and fill ---------------------------------------------- */
 /* TVX_Place and TVX_Tile read the source page through a 24-bit copy and
  * never change it; the destination page becomes 24-bit for good (also when

@@ -223,6 +223,13 @@ public:
                              std::int32_t averaging);
 
     // ---- Raster operations -----------------------------------------------
+    // The colour in table order (the export swaps it); the code's low byte
+    // counts.
+    ResultCode ROP3Combine(ImageHandle image, std::int32_t page, std::int32_t x, std::int32_t y, std::int32_t width,
+                           std::int32_t height, ImageHandle sourceImage, std::int32_t sourcePage,
+                           std::int32_t sourceX, std::int32_t sourceY, ImageHandle patternImage,
+                           std::int32_t patternPage, std::int32_t patternX, std::int32_t patternY,
+                           TableColour colour, std::int32_t code);
 
     // ---- Place, tile and fill --------------------------------------------
     // Sizes of TVX_Place are unsigned: a negative value takes the rest of the

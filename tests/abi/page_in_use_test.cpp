@@ -201,6 +201,13 @@ std::vector<Operation> Operations(const tvxtest::TempFolder& folder, TVX_IMAGE t
          kRefused, {}, Is(0), true, TVX_RGB24, true},
         {"TVX_Tile (from the page)", [other](TVX_IMAGE i, int32_t p) { return TVX(TVX_Tile)(other, 0, 1, 1, i, p); },
          kRefused, {}, Is(0), false, TVX_RGB24, true},
+        // One page: as the destination, and as the source of the free page.
+        {"TVX_ROP3Combine",
+         [](TVX_IMAGE i, int32_t p) { return TVX(TVX_ROP3Combine)(i, p, 0, 0, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x55); },
+         kRefused, {}, Is(0), true, TVX_RGB24, true},
+        {"TVX_ROP3Combine (source)",
+         [](TVX_IMAGE i, int32_t p) { return TVX(TVX_ROP3Combine)(i, 1, 0, 0, -1, -1, i, p, 1, 1, 0, 0, 0, 0, 0, 0xCC); },
+         kRefused, {}, Is(0), true, TVX_RGB24, true},
     };
     return operations;
 }
