@@ -204,7 +204,8 @@ for fault in faults:
     print("  " + fault, file=sys.stderr)
 sys.exit(1 if faults else 0)
 EOF
-say "THIRD-PARTY-NOTICES holds ${#notices[@]} notices: $(printf '%s ' "${notices[@]%%:*}" | tr ' ' '\n' | sort -u | paste -sd' ' -)"
+names=$(printf '%s\n' "${notices[@]%%:*}" | sort -u)
+say "THIRD-PARTY-NOTICES holds the $(wc -l <<<"$names") notices wanted: $(paste -sd' ' - <<<"$names")"
 
 # 5. Hosts built against the release, and run there.
 minimum_formats=$((1 + ${#plugins[@]}))
