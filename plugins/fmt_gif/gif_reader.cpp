@@ -79,6 +79,7 @@ void CopyRect(std::vector<std::uint32_t>& screen, std::uint32_t width, const Cli
               bool save) {
     const std::size_t w = c.right - c.left;
     if (save) saved.resize(w * (c.bottom - c.top));
+    if (w == 0 || saved.size() < w * (c.bottom - c.top)) return;
     for (std::uint32_t y = c.top; y < c.bottom; ++y) {
         std::uint32_t* row = screen.data() + static_cast<std::size_t>(y) * width + c.left;
         std::uint32_t* keep = saved.data() + (y - c.top) * w;

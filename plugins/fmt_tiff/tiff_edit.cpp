@@ -347,7 +347,7 @@ bool WriteNode(Editor& editor, const FileHeader& header, const Layout& layout, c
         }
         if (!EncodeValues(header, entry, moved, encoded)) return false;
         if (!field.outOfLine) {
-            std::memcpy(value, encoded.data(), encoded.size());
+            if (!encoded.empty()) std::memcpy(value, encoded.data(), encoded.size());
             continue;
         }
         editor.PutOffset(value, valueAt);

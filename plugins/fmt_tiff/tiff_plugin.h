@@ -12,8 +12,9 @@
 // Strips and tiles, planar configurations 1 and 2, every compression
 // libtiff decodes (none, LZW, Deflate, PackBits, CCITT RLE, G3, G4, JPEG,
 // old JPEG and more). 16-bit samples are rounded to 8 bits as
-// (v x 255 + 32767) / 65535, CMYK becomes light as (255 - C) x (255 - K) /
-// 255. Orientations 2 to 4 are finished by the host's flips, 5 to 8 are
+// (v x 255 + 32767) / 65535, colour map entries give their high byte (or
+// are taken as they are when every entry is below 256), CMYK becomes light
+// as (255 - C) x (255 - K) / 255. Orientations 2 to 4 are finished by the host's flips, 5 to 8 are
 // turned here (the page then has the stored height as its width). Fields
 // set: 'COMP' the TIFF compression code, 'BPP ' bits per sample x samples
 // per pixel as stored, 'FMT ' 'TIFF', 'DPIX'/'DPIY' from the resolution

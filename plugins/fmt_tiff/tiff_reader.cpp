@@ -14,9 +14,10 @@ namespace tvx_tiff {
 
 namespace {
 
-// A page above kLargePage bytes must come from a file at least
-// 1/kLargestRatio of its size, so that a small file cannot make the host
-// commit gigabytes before decoding fails.
+// A page above kLargePage bytes must have data (strips or tiles, as their
+// byte counts say, up to the file's length) of at least 1/kLargestRatio of
+// its size, so that a small file cannot make the host commit gigabytes
+// before decoding fails.
 constexpr std::uint64_t kLargePage = 64u << 20;
 constexpr std::uint64_t kLargestRatio = 4096;
 // The largest band of rows held at once (a strip or a row of tiles).
@@ -263,17 +264,19 @@ void PutColour(std::uint8_t* table, std::uint32_t i, std::uint32_t red, std::uin
     e[3] = 0;
 }
 
-// The colour map's entries as 8-bit values: most files hold 16-bit values,
-// some writers put 8-bit ones there (every entry below 256).
+// The colour map's entries as 8-bit values: their high bytes, which is
+// exact for the 16-bit values writers make of 8-bit colours both as
+// v x 257 and as v x 256; some writers put 8-bit values there instead
+// (every entry below 256), taken as they are.
 struct ColourMap {
     const std::uint16_t* red = nullptr;
     const std::uint16_t* green = nullptr;
     const std::uint16_t* blue = nullptr;
     std::uint32_t size = 0;
     bool eightBit = false;
-    std::uint32_t Red(std::uint32_t i) const { return eightBit ? red[i] : Reduce16(red[i]); }
-    std::uint32_t Green(std::uint32_t i) const { return eightBit ? green[i] : Reduce16(green[i]); }
-    std::uint32_t Blue(std::uint32_t i) const { return eightBit ? blue[i] : Reduce16(blue[i]); }
+    std::uint32_t Red(std::uint32_t i) const { return eightBit ? red[i] : red[i] >> 8; }
+    std::uint32_t Green(std::uint32_t i) const { return eightBit ? green[i] : green[i] >> 8; }
+    std::uint32_t Blue(std::uint32_t i) const { return eightBit ? blue[i] : blue[i] >> 8; }
 };
 
 bool ReadColourMap(TIFF* tif, std::uint16_t bitsPerSample, ColourMap& map) {
@@ -434,6 +437,16 @@ std::int32_t DecodeSelected(Instance& instance, const Plan& plan, std::uint8_t* 
     return progress.Finish() ? 0 : TVX_FMT_FAILED_GENERIC;
 }
 
+// The bytes of the page's strips or tiles, as far as the file holds them.
+std::uint64_t DataBytes(TIFF* tif, bool tiled, std::uint64_t fileLength) {
+    std::uint64_t* counts = nullptr;
+    if (!TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) || !counts) return 0;
+    const std::uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    std::uint64_t total = 0;
+    for (std::uint32_t i = 0; i < pieces && total < fileLength; ++i) total += counts[i] < fileLength ? counts[i] : fileLength;
+    return total < fileLength ? total : fileLength;
+}
+
 }  // namespace
 
 std::int32_t PlanDirectory(TIFF* tif, std::uint64_t fileLength, Plan& plan) {
@@ -527,7 +540,8 @@ std::int32_t PlanDirectory(TIFF* tif, std::uint64_t fileLength, Plan& plan) {
     const PageShape shape = plan.Shape();
     const std::uint64_t pageBytes = ((RowBytesOf(shape.pixelFormat, shape.width) + 3) & ~std::uint64_t{3}) * shape.height;
     if (pageBytes > kLargestPageBytes) return TVX_FMT_BAD_DATA;
-    if (pageBytes > kLargePage && pageBytes / kLargestRatio > fileLength) return TVX_FMT_BAD_DATA;
+    if (pageBytes > kLargePage && pageBytes / kLargestRatio > DataBytes(tif, plan.tiled, fileLength))
+        return TVX_FMT_BAD_DATA;
     return 0;
 }
 

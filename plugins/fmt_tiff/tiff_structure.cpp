@@ -147,6 +147,8 @@ bool ReadIntegers(const ByteSource& source, const FileHeader& header, const Entr
         entry.type != kTypeIfd8)
         return false;
     if (entry.count > largest) return false;
+    values.clear();
+    if (entry.count == 0) return true;
     const std::uint64_t bytes = entry.count * size;
     const std::uint64_t at = FieldOffset(header, entry);
     if (!IsInline(header, bytes) && (at > source.Length() || bytes > source.Length() - at)) return false;

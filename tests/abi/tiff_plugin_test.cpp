@@ -73,7 +73,8 @@ std::uint32_t StoredColour(const TiffPage& p, std::uint32_t x, std::uint32_t y) 
         const std::uint32_t i = p.Sample(x, y, 0), n = 1u << bps;
         bool eightBit = true;
         for (std::uint16_t v : p.colourMap) eightBit = eightBit && v < 256;
-        auto c = [&](std::uint32_t k) { return eightBit ? p.colourMap[k * n + i] : Scale(p.colourMap[k * n + i], 16); };
+        // 16-bit entries give their high byte: exact for v x 257 and v x 256.
+        auto c = [&](std::uint32_t k) { return eightBit ? p.colourMap[k * n + i] : p.colourMap[k * n + i] >> 8u; };
         return Rgb(c(0), c(1), c(2));
     }
     case 5: {
