@@ -62,19 +62,59 @@ std::uint64_t ClientFile::Seek(std::uint64_t offset, int whence) {
     return position_;
 }
 
+std::uint64_t HostFile::ReadStream(void* buffer, std::uint64_t at, std::uint64_t count) {
+    if (!tvxkit::SeekTo(stream_, static_cast<std::int32_t>(at))) return 0;
+    return stream_.ReadAll(buffer, static_cast<std::size_t>(count));
+}
+
+const std::uint8_t* HostFile::CachedBlock(std::uint64_t index) {
+    const auto found = cached_.find(index);
+    if (found != cached_.end()) return blocks_[found->second].bytes;
+    const std::uint64_t start = index * kBlockBytes;
+    const std::uint64_t size = length_ - start < kBlockBytes ? length_ - start : kBlockBytes;
+    if (blocks_.size() < kBlocks) blocks_.emplace_back();
+    const std::size_t slot = blocks_.size() < kBlocks ? blocks_.size() - 1 : nextBlock_++ % kBlocks;
+    Block& block = blocks_[slot];
+    cached_.erase(block.index);
+    if (ReadStream(block.bytes, start, size) != size) return nullptr;
+    block.index = index;
+    cached_[index] = slot;
+    return block.bytes;
+}
+
 std::uint64_t HostFile::Read(void* buffer, std::uint64_t count) {
-    const std::uint64_t length = Size();
-    if (position_ >= length) return 0;
-    const std::uint64_t wanted = count < length - position_ ? count : length - position_;
-    if (!tvxkit::SeekTo(stream_, static_cast<std::int32_t>(position_))) return 0;
-    const std::size_t got = stream_.ReadAll(buffer, static_cast<std::size_t>(wanted));
-    position_ += got;
-    return got;
+    if (position_ >= length_) return 0;
+    const std::uint64_t wanted = count < length_ - position_ ? count : length_ - position_;
+    if (wanted > 2 * kBlockBytes) {
+        const std::uint64_t got = ReadStream(buffer, position_, wanted);
+        position_ += got;
+        return got;
+    }
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::uint64_t done = 0;
+    try {
+        while (done < wanted) {
+            const std::uint64_t at = position_ + done;
+            const std::uint8_t* block = CachedBlock(at / kBlockBytes);
+            if (!block) break;
+            const std::uint64_t within = at % kBlockBytes;
+            const std::uint64_t piece = wanted - done < kBlockBytes - within ? wanted - done : kBlockBytes - within;
+            std::memcpy(out + done, block + within, static_cast<std::size_t>(piece));
+            done += piece;
+        }
+    } catch (...) {
+        // No room for the cache: the stream itself.
+        cached_.clear();
+        done += ReadStream(out + done, position_ + done, wanted - done);
+    }
+    position_ += done;
+    return done;
 }
 
 std::uint64_t HostFile::Write(const void* buffer, std::uint64_t count) {
     if (position_ > kLargestStream || count > kLargestStream - position_) return 0;
-    std::uint64_t length = Size();
+    cached_.clear();
+    std::uint64_t length = length_;
     if (position_ > length) {
         // The gap libtiff left before this write.
         static const std::uint8_t zeros[256] = {};
@@ -84,15 +124,15 @@ std::uint64_t HostFile::Write(const void* buffer, std::uint64_t count) {
             if (!stream_.WriteExactly(zeros, static_cast<std::size_t>(piece))) return 0;
             length += piece;
         }
+        length_ = length;
     }
     if (!tvxkit::SeekTo(stream_, static_cast<std::int32_t>(position_))) return 0;
     const std::size_t put = stream_.WriteAll(buffer, static_cast<std::size_t>(count));
     position_ += put;
     if (position_ > writtenEnd_) writtenEnd_ = position_;
+    if (position_ > length_) length_ = position_;
     return put;
 }
-
-std::uint64_t HostFile::Size() { return static_cast<std::uint64_t>(tvxkit::StreamLength(stream_)); }
 
 std::uint64_t MemoryFile::Read(void* buffer, std::uint64_t count) {
     if (position_ >= bytes.size()) return 0;

@@ -6,9 +6,13 @@
 
 #include <tiffio.h>
 
+#include <cstdio>
+
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
+#include "tiff_structure.h"
 #include "tvx_plugin_kit.h"
 
 namespace tvx_tiff {
@@ -30,19 +34,52 @@ protected:
 };
 
 // The host's stream. Every access seeks the stream first, so that other
-// users of the stream between libtiff's calls do no harm.
+// users of the stream between libtiff's calls do no harm. The stream's
+// length is kept here: asking the host for it means seeking to the end and
+// back, which a mapped file pays for with two moves of its window. Small
+// reads (directories, tag values) go through a cache of 4 KiB blocks, so
+// that the page chain read once serves every later reading of the
+// directories without moving the host's window again; a write empties it.
 class HostFile final : public ClientFile {
 public:
-    explicit HostFile(const tvxkit::Stream& stream) : stream_(stream) {}
+    explicit HostFile(const tvxkit::Stream& stream)
+        : stream_(stream), length_(static_cast<std::uint64_t>(tvxkit::StreamLength(stream))) {}
     std::uint64_t Read(void* buffer, std::uint64_t count) override;
     std::uint64_t Write(const void* buffer, std::uint64_t count) override;
-    std::uint64_t Size() override;
+    std::uint64_t Size() override { return length_; }
     // The end of the furthest write, for cutting the stream after writing.
     std::uint64_t WrittenEnd() const { return writtenEnd_; }
 
 private:
+    static constexpr std::uint32_t kBlockBytes = 4096;
+    static constexpr std::size_t kBlocks = 1024;
+    struct Block {
+        std::uint64_t index;
+        std::uint8_t bytes[kBlockBytes];
+    };
+    // The block's bytes (as far as the stream goes), or null.
+    const std::uint8_t* CachedBlock(std::uint64_t index);
+    std::uint64_t ReadStream(void* buffer, std::uint64_t at, std::uint64_t count);
+
     const tvxkit::Stream& stream_;
+    std::uint64_t length_ = 0;
     std::uint64_t writtenEnd_ = 0;
+    std::vector<Block> blocks_;
+    std::unordered_map<std::uint64_t, std::size_t> cached_;
+    std::size_t nextBlock_ = 0;
+};
+
+// Bytes at offsets through a client file, for the structure reader.
+class FileSource final : public ByteSource {
+public:
+    explicit FileSource(ClientFile& file) : file_(file) {}
+    bool ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const override {
+        return file_.Seek(offset, SEEK_SET) == offset && file_.Read(buffer, count) == count;
+    }
+    std::uint64_t Length() const override { return file_.Size(); }
+
+private:
+    ClientFile& file_;
 };
 
 // A file in memory that libtiff writes (and may read back).

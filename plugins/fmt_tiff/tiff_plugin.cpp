@@ -71,7 +71,10 @@ std::int32_t TVX_CALL DecodeAllPages(TVX_FormatInterface handle, std::int32_t co
 std::int32_t ReadStructure(Instance& instance) {
     if (instance.structureKnown) return instance.structureResult;
     return Guarded([&] {
-        StreamSource source(instance.stream);
+        instance.tiff.Close();
+        instance.currentPage = -1;
+        instance.file.reset(new HostFile(instance.stream));
+        FileSource source(*instance.file);
         std::int32_t result = 0;
         if (!ReadFileHeader(source, instance.header)) {
             result = TVX_FMT_BAD_DATA;

@@ -32,7 +32,8 @@ constexpr std::uint32_t kBand = 32;
 std::int32_t SelectPage(Instance& instance, std::int32_t page) {
     if (page == instance.currentPage && instance.tiff.get()) return 0;
     if (!instance.tiff.get()) {
-        instance.file.reset(new HostFile(instance.stream));
+        // libtiff reads the header from where the file stands.
+        instance.file->Seek(0, SEEK_SET);
         // h: header only, every directory is reached by its offset; m: no
         // mapping; D: strip arrays read when first used.
         if (!instance.tiff.Open(*instance.file, "rhmD")) return TVX_FMT_BAD_DATA;
@@ -409,12 +410,12 @@ std::int32_t DecodeSelected(Instance& instance, const Plan& plan, std::uint8_t* 
     if (written < 0) return TVX_FMT_BAD_DATA;
     colours = static_cast<std::uint32_t>(written);
     const RowKernel kernel = KernelFor(plan, tables);
+    const std::size_t rowBytes = static_cast<std::size_t>(RowBytesOf(plan.pixelFormat, plan.width));
+    const std::size_t stride = (rowBytes + 3) & ~std::size_t{3};
     std::unique_ptr<RowSource> source = SourceFor(tif, plan);
     if (!source) return TVX_FMT_BAD_DATA;
 
     // Stored rows go to the page, or to a scratch page that is then turned.
-    const std::size_t rowBytes = static_cast<std::size_t>(RowBytesOf(plan.pixelFormat, plan.width));
-    const std::size_t stride = (rowBytes + 3) & ~std::size_t{3};
     std::vector<std::uint8_t> scratch;
     if (plan.transposed) scratch.resize(stride * plan.height + 4);
     std::uint8_t* target = plan.transposed ? scratch.data() : bits;
@@ -449,29 +450,38 @@ std::uint64_t DataBytes(TIFF* tif, bool tiled, std::uint64_t fileLength) {
 
 }  // namespace
 
-std::int32_t PlanDirectory(TIFF* tif, std::uint64_t fileLength, Plan& plan) {
-    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &plan.width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &plan.height) ||
-        plan.width == 0 || plan.height == 0)
-        return TVX_FMT_BAD_DATA;
-    std::uint16_t inkSet = INKSET_CMYK, extraCount = 0;
-    std::uint16_t* extraTypes = nullptr;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &plan.bitsPerSample);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &plan.samplesPerPixel);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &plan.planar);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &plan.compression);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &plan.orientation);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &plan.sampleFormat);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkSet);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
-    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &plan.photometric)) return TVX_FMT_BAD_DATA;
-    if (plan.samplesPerPixel == 0 || extraCount >= plan.samplesPerPixel || plan.bitsPerSample == 0)
-        return TVX_FMT_BAD_DATA;
-    if (plan.orientation < 1 || plan.orientation > 8) plan.orientation = ORIENTATION_TOPLEFT;
-    plan.tiled = TIFFIsTiled(tif) != 0;
-    const std::uint32_t colourSamples = plan.samplesPerPixel - extraCount;
-    if (extraCount && extraTypes && (extraTypes[0] == EXTRASAMPLE_ASSOCALPHA || extraTypes[0] == EXTRASAMPLE_UNASSALPHA)) {
+namespace {
+
+// The tags that decide a page's plan, as libtiff gives them or as the
+// directory's entries hold them.
+struct PageTags {
+    std::uint32_t width = 0, height = 0, tileWidth = 0;
+    std::uint16_t bitsPerSample = 1, samplesPerPixel = 1, photometric = 0, planar = 1, compression = 1;
+    std::uint16_t orientation = 1, sampleFormat = 1, inkSet = INKSET_CMYK, extraCount = 0, firstExtra = 0;
+    bool tiled = false;
+};
+
+// The plan the tags make, without the checks that need libtiff (whether its
+// RGBA reader takes the page) or the data's size; false for a page that
+// cannot be read.
+bool PlanFromTags(const PageTags& t, Plan& plan) {
+    plan = Plan();
+    plan.width = t.width;
+    plan.height = t.height;
+    plan.bitsPerSample = t.bitsPerSample;
+    plan.samplesPerPixel = t.samplesPerPixel;
+    plan.photometric = t.photometric;
+    plan.planar = t.planar;
+    plan.compression = t.compression;
+    plan.orientation = t.orientation < 1 || t.orientation > 8 ? ORIENTATION_TOPLEFT : t.orientation;
+    plan.sampleFormat = t.sampleFormat;
+    plan.tiled = t.tiled;
+    if (!t.width || !t.height || !t.samplesPerPixel || t.extraCount >= t.samplesPerPixel || !t.bitsPerSample)
+        return false;
+    const std::uint32_t colourSamples = plan.samplesPerPixel - t.extraCount;
+    if (t.extraCount && (t.firstExtra == EXTRASAMPLE_ASSOCALPHA || t.firstExtra == EXTRASAMPLE_UNASSALPHA)) {
         plan.alphaSample = static_cast<std::int32_t>(colourSamples);
-        plan.alphaAssociated = extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
+        plan.alphaAssociated = t.firstExtra == EXTRASAMPLE_ASSOCALPHA;
     }
 
     // The plug-in's own kernels take unsigned samples of the common depths,
@@ -479,10 +489,8 @@ std::int32_t PlanDirectory(TIFF* tif, std::uint64_t fileLength, Plan& plan) {
     const std::uint16_t bps = plan.bitsPerSample;
     const bool wholeBytes = bps == 8 || bps == 16;
     const bool separate = plan.planar == PLANARCONFIG_SEPARATE && plan.samplesPerPixel > 1;
-    std::uint32_t tileWidth = 0;
-    if (plan.tiled) TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
     const bool layoutOk = (!separate || wholeBytes) &&
-                          (!plan.tiled || (static_cast<std::uint64_t>(tileWidth) * plan.samplesPerPixel * bps) % 8 == 0);
+                          (!plan.tiled || (static_cast<std::uint64_t>(t.tileWidth) * plan.samplesPerPixel * bps) % 8 == 0);
     const bool unsignedSamples = plan.sampleFormat == SAMPLEFORMAT_UINT || plan.sampleFormat == SAMPLEFORMAT_VOID;
     plan.route = Route::Rgba;
     // Old-style JPEG is left to the RGBA reader, which knows its colours.
@@ -504,25 +512,20 @@ std::int32_t PlanDirectory(TIFF* tif, std::uint64_t fileLength, Plan& plan) {
             if (colourSamples == 3 && wholeBytes) plan.route = Route::Rgb;
             break;
         case PHOTOMETRIC_SEPARATED:
-            if (colourSamples == 4 && wholeBytes && inkSet == INKSET_CMYK) plan.route = Route::Cmyk;
+            if (colourSamples == 4 && wholeBytes && t.inkSet == INKSET_CMYK) plan.route = Route::Cmyk;
             break;
         case PHOTOMETRIC_YCBCR:
-            // Decoded to RGB by the JPEG codec (SelectPage asked for it).
+            // Decoded to RGB by the JPEG codec (SelectPage asks for it).
             if (plan.compression == COMPRESSION_JPEG && colourSamples == 3 && bps == 8 && !separate)
                 plan.route = Route::Rgb;
             break;
         default: break;
         }
     }
-    if (plan.route == Route::Rgba) {
-        char message[1024] = {};
-        if (!TIFFRGBAImageOK(tif, message)) return TVX_FMT_BAD_DATA;
-    }
     plan.pixelFormat = plan.route == Route::Bilevel ? TVX_MONO1
                        : plan.route == Route::Grey  ? TVX_GRAY8
                        : plan.route == Route::Palette ? TVX_PALETTE8
                                                       : TVX_RGB24;
-
     // Orientations 2 to 4 are flips of the stored rows; 5 to 8 turn stored
     // rows into page columns first (transposed), then flip.
     static const std::uint32_t kFlags[9] = {0,
@@ -536,12 +539,106 @@ std::int32_t PlanDirectory(TIFF* tif, std::uint64_t fileLength, Plan& plan) {
                                             TVX_FIX_FLIP_ROWS};
     plan.transposed = plan.orientation >= ORIENTATION_LEFTTOP;
     plan.flags = kFlags[plan.orientation];
+    return true;
+}
 
+std::uint64_t PageBytesOf(const Plan& plan) {
     const PageShape shape = plan.Shape();
-    const std::uint64_t pageBytes = ((RowBytesOf(shape.pixelFormat, shape.width) + 3) & ~std::uint64_t{3}) * shape.height;
-    if (pageBytes > kLargestPageBytes) return TVX_FMT_BAD_DATA;
-    if (pageBytes > kLargePage && pageBytes / kLargestRatio > DataBytes(tif, plan.tiled, fileLength))
+    return ((RowBytesOf(shape.pixelFormat, shape.width) + 3) & ~std::uint64_t{3}) * shape.height;
+}
+
+// A large page needs data: see kLargePage.
+bool TooLarge(std::uint64_t pageBytes) { return pageBytes > kLargestPageBytes; }
+bool NeedsData(std::uint64_t pageBytes) { return pageBytes > kLargePage; }
+bool DataTooShort(std::uint64_t pageBytes, std::uint64_t dataBytes) { return pageBytes / kLargestRatio > dataBytes; }
+
+// The plan of a page from its directory's entries alone, when they say
+// everything without doubt; false leaves the page to libtiff (a missing
+// photometric interpretation, entries of unusual types, pages for the RGBA
+// reader, and everything libtiff would mend or refuse).
+bool QuickPlan(ClientFile& file, const FileHeader& header, std::uint64_t offset, Plan& plan) {
+    FileSource source(file);
+    Directory directory;
+    if (!ReadDirectory(source, header, offset, directory)) return false;
+    PageTags t;
+    bool photometric = false, strips = false, tiles = false;
+    const Entry* counts = nullptr;
+    std::vector<std::uint64_t> values;
+    for (const Entry& entry : directory.entries) {
+        switch (entry.tag) {
+        case 273: strips = true; continue;
+        case 324: tiles = true; continue;
+        case 279: case 325: counts = &entry; continue;
+        case 256: case 257: case 258: case 259: case 262: case 274: case 277: case 284: case 322: case 332: case 338:
+        case 339: break;
+        default: continue;
+        }
+        if ((entry.type != kTypeShort && entry.type != kTypeLong) || !ReadIntegers(source, header, entry, 64, values) ||
+            values.empty())
+            return false;
+        const std::uint64_t v = values[0];
+        for (std::uint64_t other : values)
+            if (other != v && entry.tag != 338) return false;  // samples of different depths or formats
+        if (v > 0xFFFFFFFFu || (entry.tag != 256 && entry.tag != 257 && entry.tag != 322 && v > 0xFFFF)) return false;
+        const auto v16 = static_cast<std::uint16_t>(v);
+        switch (entry.tag) {
+        case 256: t.width = static_cast<std::uint32_t>(v); break;
+        case 257: t.height = static_cast<std::uint32_t>(v); break;
+        case 258: t.bitsPerSample = v16; break;
+        case 259: t.compression = v16; break;
+        case 262: t.photometric = v16, photometric = true; break;
+        case 274: t.orientation = v16; break;
+        case 277: t.samplesPerPixel = v16; break;
+        case 284: t.planar = v16; break;
+        case 322: t.tileWidth = static_cast<std::uint32_t>(v); break;
+        case 332: t.inkSet = v16; break;
+        case 338: t.extraCount = static_cast<std::uint16_t>(values.size()), t.firstExtra = v16; break;
+        default: t.sampleFormat = v16; break;
+        }
+    }
+    t.tiled = tiles;
+    if (!photometric || strips == tiles || !counts || t.orientation < 1 || t.orientation > 8 ||
+        (t.planar != PLANARCONFIG_CONTIG && t.planar != PLANARCONFIG_SEPARATE) || t.compression == COMPRESSION_OJPEG)
+        return false;
+    if (!PlanFromTags(t, plan) || plan.route == Route::Rgba) return false;
+    const std::uint64_t pageBytes = PageBytesOf(plan);
+    if (TooLarge(pageBytes)) return false;
+    if (NeedsData(pageBytes)) {
+        std::uint64_t data = 0;
+        if (!ReadIntegers(source, header, *counts, 1u << 22, values)) return false;
+        for (std::uint64_t c : values) data += c < file.Size() ? c : file.Size();
+        if (DataTooShort(pageBytes, data < file.Size() ? data : file.Size())) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::int32_t PlanDirectory(TIFF* tif, std::uint64_t fileLength, Plan& plan) {
+    PageTags t;
+    std::uint16_t* extraTypes = nullptr;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &t.width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &t.height) ||
+        !TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &t.photometric))
         return TVX_FMT_BAD_DATA;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &t.bitsPerSample);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &t.samplesPerPixel);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &t.planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &t.compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &t.orientation);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &t.sampleFormat);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &t.inkSet);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &t.extraCount, &extraTypes);
+    t.firstExtra = t.extraCount && extraTypes ? extraTypes[0] : 0;
+    t.tiled = TIFFIsTiled(tif) != 0;
+    if (t.tiled) TIFFGetField(tif, TIFFTAG_TILEWIDTH, &t.tileWidth);
+    if (!PlanFromTags(t, plan)) return TVX_FMT_BAD_DATA;
+    if (plan.route == Route::Rgba) {
+        char message[1024] = {};
+        if (!TIFFRGBAImageOK(tif, message)) return TVX_FMT_BAD_DATA;
+    }
+    const std::uint64_t pageBytes = PageBytesOf(plan);
+    if (TooLarge(pageBytes)) return TVX_FMT_BAD_DATA;
+    if (NeedsData(pageBytes) && DataTooShort(pageBytes, DataBytes(tif, plan.tiled, fileLength))) return TVX_FMT_BAD_DATA;
     return 0;
 }
 
@@ -560,10 +657,14 @@ std::int32_t TVX_CALL GetPageInfo(TVX_FormatInterface handle, std::int32_t page,
         if (TVX_FMT_FAILED(result)) return result;
         if (!ValidPage(*instance, page)) return TVX_FMT_BAD_PAGE;
         if (!info) return TVX_FMT_BAD_DATA;
-        result = SelectPage(*instance, page);
+        // The page's own entries first; libtiff reads the directory only
+        // when they leave a doubt.
         Plan plan;
-        if (result == 0) result = PlanDirectory(instance->tiff.get(), instance->file->Size(), plan);
-        if (TVX_FMT_FAILED(result)) return result;
+        if (!QuickPlan(*instance->file, instance->header, instance->pages[static_cast<std::size_t>(page)], plan)) {
+            result = SelectPage(*instance, page);
+            if (result == 0) result = PlanDirectory(instance->tiff.get(), instance->file->Size(), plan);
+            if (TVX_FMT_FAILED(result)) return result;
+        }
         const PageShape shape = plan.Shape();
         instance->shapes[static_cast<std::size_t>(page)] = shape;
         instance->shapeKnown[static_cast<std::size_t>(page)] = true;
