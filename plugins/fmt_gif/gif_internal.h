@@ -51,7 +51,7 @@ struct GifStructure {
 bool ReadGifStructure(const tvxkit::Stream& stream, GifStructure& gif);
 
 // The page size of a file: the logical screen, or, where a writer left it 0,
-// the extent of the frames.
+// the extent of the frames (at most 65535).
 void PageSizeOf(const GifStructure& gif, std::uint32_t& width, std::uint32_t& height);
 
 struct Instance : tvxkit::TaggedInstance {

@@ -159,8 +159,9 @@ void PageSizeOf(const GifStructure& gif, std::uint32_t& width, std::uint32_t& he
         right = frame.left + frame.width > right ? frame.left + frame.width : right;
         bottom = frame.top + frame.height > bottom ? frame.top + frame.height : bottom;
     }
-    if (!width) width = right;
-    if (!height) height = bottom;
+    // A GIF screen is at most 65535 pixels each way; frames beyond are clipped.
+    if (!width) width = right < 65535 ? right : 65535;
+    if (!height) height = bottom < 65535 ? bottom : 65535;
 }
 
 }  // namespace tvx_gif

@@ -367,4 +367,18 @@ TEST(GifPlugin, HostileFilesEndInCleanFailures) {
     // No frame at all.
     huge.frames.clear();
     EXPECT_EQ(TVX_FILE_ERROR, ReadMemory(BuildGif(huge)));
+    // A screen left 0 wide takes the frames' extent, at most 65535 pixels
+    // (a GIF page can be written again).
+    GifSpec open;
+    open.width = 0;
+    open.height = 2;
+    open.globalTable = {0, 0xFFFFFF};
+    open.frames.push_back(Frame(65000, 0, 3000, 2, 2, 3));
+    TVX_IMAGE image = ReadMemory(BuildGif(open));
+    ASSERT_FALSE(TVX_FAILED(image));
+    EXPECT_EQ(65535, TVX(TVX_GetPageWidth)(image, 0));
+    EXPECT_EQ(0, TVX(TVX_SetSaveFormat)(image, 0, static_cast<int32_t>(TVX_TAG('G', 'I', 'F', ' '))));
+    const std::string written = folder.PathOf("wide.gif");
+    EXPECT_EQ(0, TVX(TVX_AppendPageToFile)(image, 0, written.c_str(), 0));
+    TVX(TVX_RemoveImage)(image);
 }
