@@ -1,9 +1,11 @@
 # tvx with the TIFF and GIF plug-ins (included by tests/CMakeLists.txt).
 set(tiff_pages_sample ${PROJECT_SOURCE_DIR}/fuzz/seeds/tiff/three_pages.tif)
 set(gif_animation_sample ${PROJECT_SOURCE_DIR}/fuzz/seeds/gif/animation.gif)
-add_test(NAME tool_formats_tiff_gif COMMAND ${CMAKE_COMMAND} ${tvx_runner} "-DARGS=formats" -DEXPECTED=0
-         "-DOUTPUT_MATCHES='TIFF' TIFF Files +[*][.]tif;[*][.]tiff +open, save, edits pages.*'GIF ' GIF Files +[*][.]gif +open, save, edits pages"
-         ${tvx_expect})
+# The plug-ins come in the order the system lists the folder.
+add_test(NAME tool_formats_tiff COMMAND ${CMAKE_COMMAND} ${tvx_runner} "-DARGS=formats" -DEXPECTED=0
+         "-DOUTPUT_MATCHES='TIFF' TIFF Files +[*][.]tif;[*][.]tiff +open, save, edits pages" ${tvx_expect})
+add_test(NAME tool_formats_gif COMMAND ${CMAKE_COMMAND} ${tvx_runner} "-DARGS=formats" -DEXPECTED=0
+         "-DOUTPUT_MATCHES='GIF ' GIF Files +[*][.]gif +open, save, edits pages" ${tvx_expect})
 # A TIFF file of three pages written again page by page (the first page
 # replaces the file, the others are added to it), each page's compression
 # shown, then pages deleted and moved in place.
@@ -41,7 +43,7 @@ add_test(NAME tool_gif_write COMMAND ${CMAKE_COMMAND} ${tvx_runner} "-DARGS=conv
 add_test(NAME tool_gif_write_result COMMAND ${CMAKE_COMMAND} ${tvx_runner} "-DARGS=info;${tool_out}/reduced.gif"
          -DEXPECTED=0 "-DOUTPUT_MATCHES=page 1: 64 x 48, 8-bit palette, (2[0-5][0-9]|1[0-9][0-9]) colours in use"
          ${tvx_expect})
-set(tool_tiff_gif_tests tool_formats_tiff_gif tool_tiff_write_pages tool_tiff_info_pages tool_tiff_pages_delete
+set(tool_tiff_gif_tests tool_formats_tiff tool_formats_gif tool_tiff_write_pages tool_tiff_info_pages tool_tiff_pages_delete
                         tool_tiff_pages_move tool_tiff_pages_result tool_tiff_pages_no_such_page tool_tiff_g3
                         tool_tiff_g3_result tool_tiff_bad_level tool_compress_usage tool_gif_info tool_gif_write
                         tool_gif_write_result)
