@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dib_row_decoder.h"
+#include "row_copy.h"
 
 namespace tvx::codecs {
 
@@ -90,6 +91,15 @@ std::int32_t DecodeDib(std::uint32_t bitCount, std::uint32_t width, std::uint32_
     const std::uint64_t rowBytes = StoredBytes(bitCount, width);
     const std::int64_t signedStep = source.stride;
     const std::uint64_t step = static_cast<std::uint64_t>(signedStep < 0 ? -signedStep : signedStep);
+    const std::uint64_t lastStored = (height - 1) * step;
+    if (decoder.CopiesRows() && lastStored + rowBytes <= source.size) {
+        // Every row present and copied as it is: decoded row y is stored
+        // row y, or height - 1 - y for bottom-up data.
+        const std::uint8_t* first = source.data + (source.stride < 0 ? static_cast<std::size_t>(lastStored) : 0);
+        CopyRows(destination, static_cast<std::ptrdiff_t>(stride), first, source.stride,
+                 static_cast<std::size_t>(rowBytes), height);
+        return kDecodeOk;
+    }
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint64_t storedRow = source.stride < 0 ? height - 1 - y : y;
         const std::uint64_t offset = storedRow * step;

@@ -32,6 +32,8 @@ public:
     void DecodeRow(const std::uint8_t* source, std::uint8_t* destination, std::uint32_t count) const;
     // Bytes of one decoded pixel (1-bit rows: 0, they are copied bit for bit).
     std::uint32_t DecodedPixelBytes() const;
+    // Rows decode to their own bytes (1, 8 and 24 bits): a row is a copy.
+    bool CopiesRows() const { return kind_ == Kind::Copy1 || kind_ == Kind::Copy8 || kind_ == Kind::Copy24; }
 
 private:
     enum class Kind { Copy1, Expand4, Copy8, Masked16, Copy24, Bgrx32, Masked32 };

@@ -3,6 +3,9 @@
 // from the usual header places, pixel data from the data offset. The decoder
 // must stay inside the data it is given, write only the pixel bytes of the
 // page's rows, and the codec entry point must agree with the bounded decoder.
+//
+// fuzz-runs: 30000
+// fuzz-replay: bmp-plugin read
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -3,13 +3,20 @@
 // cancelling at a progress call chosen by the input's last byte. The read
 // must answer a handle or one of its failure codes; pages that come back are
 // whole, and the caller's bytes are never written.
+//
+// fuzz-runs: 40000
+// fuzz-replay: read
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "formats/plugins/format_plugin.h"
+#include "formats/registry/detect_format.h"
+#include "formats/streams/memory_stream.h"
 #include "frame/image_library.h"
+#include "frame/progress_meter.h"
 #include "model/image.h"
 
 using namespace tvx;
@@ -21,10 +28,29 @@ void Check(bool condition) {
 }
 
 // Larger pages are legal but only slow the search down.
-constexpr std::uint64_t kLargestPixels = 4u << 20;
+constexpr std::uint64_t kLargestPageBytes = 16u << 20;
+constexpr std::int32_t kMostPages = 64;
 
-std::uint32_t U32(const std::uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+// Whether the pages that detection and the page descriptions accept stay
+// small: the bound is on what the reading code would build, whatever the
+// bytes look like.
+bool PagesAreSmall(const std::uint8_t* data, std::size_t size) {
+    MemoryStream stream;
+    stream.Set(data, static_cast<std::int32_t>(size));
+    ProgressMeter quiet;
+    StreamFunctions functions = stream.Functions(&quiet);
+    DetectedFormat detected;
+    if (DetectFormat(stream.Base(), stream.Size(), &functions, &quiet, &detected) != kOk) return true;
+    bool small = detected.pageCount <= kMostPages;
+    for (std::int32_t i = 0; i < detected.pageCount && small; ++i) {
+        PageInfo info{};
+        if (IsPluginFailure(detected.plugin->GetPageInfo(detected.instance, i, &info))) continue;
+        const std::uint64_t bits = info.pixelFormat == kMono1 ? 1 : info.pixelFormat == kRgb24 ? 24 : 8;
+        const std::uint64_t stride = (bits * info.width + 31) / 32 * 4;
+        small = stride * info.height <= kLargestPageBytes;
+    }
+    detected.plugin->DestroyInterface(detected.instance);
+    return small;
 }
 
 struct Canceller {
@@ -45,13 +71,7 @@ struct AttachOnce {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static AttachOnce attached;
     (void)attached;
-    if (size < 2 || size > (1u << 20)) return 0;
-    if (size >= 26 && data[0] == 'B' && data[1] == 'M') {
-        const std::int32_t height = static_cast<std::int32_t>(U32(data + 22));
-        const std::uint64_t rows = height < 0 ? 0u - static_cast<std::uint64_t>(static_cast<std::int64_t>(height))
-                                              : static_cast<std::uint64_t>(height);
-        if (static_cast<std::uint64_t>(U32(data + 18)) * rows > kLargestPixels) return 0;
-    }
+    if (size < 2 || size > (1u << 20) || !PagesAreSmall(data, size)) return 0;
     const std::vector<std::uint8_t> original(data, data + size);
     std::vector<std::uint8_t> bytes = original;
     Canceller host{data[size - 1] < 8 ? data[size - 1] : 0u};

@@ -3,6 +3,9 @@
 // information, a page buffer from AllocatePixels, decoding into a page with
 // its field list. Pages that decode are written back at 1, 8 or 24 bits and
 // must read back identical.
+//
+// fuzz-runs: 35000
+// fuzz-replay: bmp-plugin read
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -4,6 +4,9 @@
 // failure leaves the old file's bytes (or no file for a new one) and nothing
 // else in the folder; a success leaves a file that reads back with the
 // page's size.
+//
+// fuzz-runs: 18000
+// fuzz-replay: read
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -2,6 +2,9 @@
 // arguments. Checks that every call either fails cleanly or gives the page
 // the expected shape, and that a turn followed by the opposite turn, or two
 // mirrors, give back the pixels.
+//
+// fuzz-runs: 320000
+// fuzz-replay: none
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

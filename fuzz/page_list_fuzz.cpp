@@ -1,5 +1,8 @@
 // Drives the page-list operations with arbitrary sequences of calls and
 // checks that page counts and page contents stay consistent.
+//
+// fuzz-runs: 350000
+// fuzz-replay: none
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

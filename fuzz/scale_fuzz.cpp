@@ -2,6 +2,9 @@
 // Every call either fails with a documented code and leaves the page as it
 // was, or gives a page of the asked size and the method's format whose
 // pixels are the plain model's and whose fill bytes are 0.
+//
+// fuzz-runs: 40000
+// fuzz-replay: none
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

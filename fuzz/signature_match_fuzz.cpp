@@ -3,6 +3,9 @@
 // first zero byte), then the pattern bytes, then the data bytes. Pattern and
 // data each get a block of exactly their size, so that any read past either
 // end is caught; results must stay within the matcher's contract.
+//
+// fuzz-runs: 1600000
+// fuzz-replay: none
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -596,6 +596,83 @@ TVX_API TVX_RESULT TVX_CALL TVX_GetSrcFormat(TVX_IMAGE image, int32_t page, int3
 TVX_API TVX_RESULT TVX_CALL TVX_GetInterlaced(TVX_IMAGE image, int32_t page, int32_t* value);
 
 /* ---- Raw page transfer ------------------------------------------------- */
+/* Data formats of TVX_InsertPageFromMemory. */
+#define TVX_RAW_1BIT       1 /* 1 bit per pixel, colour table of at most 2 entries */
+#define TVX_RAW_4BIT       2 /* 4 bits, at most 256 entries */
+#define TVX_RAW_8BIT       3 /* 8 bits, at most 256 entries */
+#define TVX_RAW_16BIT      4 /* 5-5-5, or three masks */
+#define TVX_RAW_24BIT      5 /* blue, green, red */
+#define TVX_RAW_32BIT      6 /* blue, green, red, unused; or three masks */
+#define TVX_RAW_RLE4       7 /* 4 bits, DIB run-length stream */
+#define TVX_RAW_RLE8       8 /* 8 bits, DIB run-length stream */
+
+/* TVX_InsertPageFromMemory: decodes pixel data laid out like the rows of a
+ * device-independent bitmap into a new page and inserts it into the image.
+ * Arguments: image; position, 0 to the page count (a negative position
+ *   appends); width and height in pixels, 0 or more; dataFormat, one of the
+ *   TVX_RAW_ codes; colourCount and colourTable: for codes 1, 2, 3, 7 and 8
+ *   the colour table, colourCount entries (at most 256, at most 2 for code
+ *   1) of 4 bytes blue, green, red, reserved, copied as they are; for codes
+ *   4 and 6 a colourCount other than 0 means that colourTable points to
+ *   three 32-bit masks, red, green and blue, each channel widened to 8 bits
+ *   as round(value x 255 / largest value); without masks 16-bit pixels are
+ *   5-5-5 and the fourth byte of 32-bit pixels is ignored; other codes do
+ *   not read colourTable. bits and stride: the picture's top row and the
+ *   byte distance from one row to the next, negative for bottom-up data
+ *   passed from its last stored row; every row must be readable. For codes
+ *   7 and 8, bits is the start of a run-length stream, stride is not used,
+ *   and the stream's first row becomes the top row: the stream must end
+ *   with its end-of-bitmap escape (0, 1) unless it fills the page; runs,
+ *   absolute runs and deltas that go past a row's end are cut there, rows
+ *   past the last are never written, pixels the stream skips stay index 0.
+ * Pages: adds one page.
+ * Progress: none.
+ * Colours: colour table entries and pixels in memory order (blue, green,
+ *   red), not Windows colour values.
+ * Format after: 1-bit (code 1), 8-bit palette with colourCount colours in
+ *   use (codes 2, 3, 7, 8; never grey), 24-bit (codes 4, 5, 6).
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (not an image, position past
+ *   the page count, a data format outside 1 to 8, a negative width or
+ *   height, more than 256 colours for an indexed code or more than 2 for
+ *   code 1, a null colour table with a colour count, null masks for codes 4
+ *   and 6 with a colour count, null bits for a picture of at least one
+ *   pixel, rows that would run past either end of the address space);
+ *   TVX_OUT_OF_MEMORY (the page's rows would not fit in 2 GiB, or memory
+ *   ran out); TVX_FAILED_GENERIC (width 0). No page is added on a failure. */
+TVX_API TVX_RESULT TVX_CALL TVX_InsertPageFromMemory(TVX_IMAGE image, int32_t position, int32_t width,
+                                                     int32_t height, uint32_t dataFormat,
+                                                     uint32_t colourCount, const void *colourTable,
+                                                     const void *bits, int32_t stride);
+/* TVX_GetPageData: copies a page's 40-byte BITMAPINFOHEADER, its colours in
+ * use and its pixel rows into the caller's buffers; there is no size query:
+ * the header (bit count, width, height, colours used) gives the sizes.
+ * Arguments: image; page, 0 to count - 1; header, colourTable, bits: each
+ *   may be null. header receives the page's header, height positive, bit
+ *   count 4 for an 8-bit palette page with 1 to 16 colours in use (its
+ *   pixels are then delivered at 4 bits each, the low 4 bits of each index,
+ *   the first pixel of a pair in the high half of a byte). colourTable
+ *   receives the colours in use, 4 bytes each (nothing for 24-bit pages).
+ *   bits receives the rows, top row first, each n = (width x bits + 7) / 8
+ *   bytes (a 4-bit row of odd width ends with a low half of 0), laid out
+ *   by alignment: 0 makes one continuous stream of pixels (a row that ends
+ *   inside a byte is followed by the next row from the next bit, and the
+ *   stream's last byte has its unused low bits 0); otherwise each row starts
+ *   (alignment - n mod alignment) mod alignment bytes after the end of the
+ *   previous one. With 4 and the page's own depth the whole buffer is
+ *   copied, rows with their padding; with anything else the bytes between
+ *   rows keep what they held. Nothing is written after the last row.
+ * Pages: one page.
+ * Progress: none.
+ * Colours: colour table entries and pixels in memory order (blue, green,
+ *   red), not Windows colour values.
+ * Format after: the page is not changed.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (not an image, page out of
+ *   range, all three buffers null, or only a colour table buffer for a
+ *   24-bit page; nothing is written); TVX_FAILED_GENERIC (the page cannot be
+ *   decoded or holds no pixels); TVX_PAGE_IN_USE (the page has an open
+ *   device context). */
+TVX_API TVX_RESULT TVX_CALL TVX_GetPageData(TVX_IMAGE image, int32_t page, void *header,
+                                            void *colourTable, void *bits, uint32_t alignment);
 
 /* ---- Writing ----------------------------------------------------------- */
 /* No write ever loses a file: the new content is built in a temporary file
@@ -1077,6 +1154,109 @@ TVX_API TVX_RESULT TVX_CALL TVX_Filter_Deskew(TVX_IMAGE image, int32_t page, uin
 TVX_API TVX_RESULT TVX_CALL TVX_MeasureSkew(TVX_IMAGE image, int32_t page, double* degrees);
 
 /* ---- Tone adjustments -------------------------------------------------- */
+/* Common to the five functions below: each builds one 256-entry table for
+ * red, one for green and one for blue and passes every colour through them:
+ * the pixels of a 24-bit page, the colour-table entries in use of a 1-bit or
+ * palette page (the pixels keep their indices; each entry's reserved byte
+ * and the entries beyond the colours in use stay as they are). A grey page
+ * becomes a palette page of the same pixels and grey table first, also when
+ * the call then changes nothing. Every application writes its three tables
+ * to the system debug output (OutputDebugStringA, one call per line): the
+ * line "src  R  G  B", then for each value i the line "%.2x: %.2x %.2x %.2x"
+ * of i and the red, green and blue entries; the Linux build writes them to
+ * standard error while the environment variable TVX_DEBUG_OUTPUT is set. A
+ * page with an open device context is skipped and counts as done (also when
+ * it is the only one). A cancel at the start changes nothing; during a page
+ * that page keeps the rows (or entries) done, and later pages are not
+ * touched. */
+
+/* TVX_Filter_Brightness: adds an offset to every channel, the results
+ * clamped to 0 to 255: 255 or more makes everything white, -255 or less
+ * black.
+ * Arguments: image; page 0 to count - 1, or negative for every page; offset
+ *   any value, acting as -255 to 255.
+ * Pages: one, or every page from the first to the last.
+ * Progress: one stage per page, a step per row (per entry of a palette); an
+ *   offset of 0 reports only the stages.
+ * Colours: none.
+ * Format after: a grey page becomes TVX_PALETTE8; the others unchanged.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out
+ *   of range); TVX_FAILED_GENERIC (a page cannot be decoded or holds no
+ *   pixels, or an image without pages); TVX_CANCELLED. Each stops the call;
+ *   pages done before keep their changes. */
+TVX_API TVX_RESULT TVX_CALL TVX_Filter_Brightness(TVX_IMAGE image, int32_t page, int32_t offset);
+
+/* TVX_Filter_Contrast: raises or lowers the contrast of each channel. An
+ * amount c above 0 spreads the values: 0 to c - 1 become 0, 256 - c to 255
+ * become 255, a ramp fills the middle; from 128 on the channel is a
+ * threshold (below 256 - c: 0, from there: 255). Below 0 it squeezes 0 to
+ * 255 into -c to 255 + c: -128 makes every value 128, and below that the
+ * channel turns over (-255 maps 0 to 255 and 255 to 1).
+ * Arguments: image; page 0 to count - 1, or negative for every page; red,
+ *   green, blue any values, acting as -255 to 255.
+ * Pages: one, or every page from the first to the last.
+ * Progress: one stage per page, a step per row (per entry of a palette);
+ *   three amounts of 0 report only the stages.
+ * Colours: none.
+ * Format after: a grey page becomes TVX_PALETTE8; the others unchanged.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out
+ *   of range); TVX_FAILED_GENERIC (a page cannot be decoded or holds no
+ *   pixels, or an image without pages); TVX_CANCELLED. Each stops the call;
+ *   pages done before keep their changes. */
+TVX_API TVX_RESULT TVX_CALL TVX_Filter_Contrast(TVX_IMAGE image, int32_t page, int32_t red,
+                                                int32_t green, int32_t blue);
+
+/* TVX_Filter_AutoContrast: stretches each channel's range of values on the
+ * page to 0 to 255 (a channel spanning 0 to 128 maps 128 to 255). Palette
+ * and 1-bit pages first drop the colour-table entries no pixel uses and
+ * merge repeated colours, the entries left ordered by grey level and the
+ * pixels renumbered to match, so that only the colours that occur count. A
+ * page whose three channels all reach 0 while any one of them reaches 255
+ * is left as it is; a channel of one value keeps that value.
+ * Arguments: image; page 0 to count - 1, or negative for every page.
+ * Pages: one, or every page from the first to the last.
+ * Progress: one stage per page, within it equal parts for the compaction
+ *   (palette and 1-bit pages), the scan and the application; each part
+ *   starts again from the page's start.
+ * Colours: none.
+ * Format after: a grey page becomes TVX_PALETTE8; the others unchanged.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out
+ *   of range); TVX_FAILED_GENERIC (a page cannot be decoded or holds no
+ *   pixels, or an image without pages); TVX_CANCELLED. Each stops the call;
+ *   pages done before keep their changes. */
+TVX_API TVX_RESULT TVX_CALL TVX_Filter_AutoContrast(TVX_IMAGE image, int32_t page);
+
+/* TVX_Filter_GammaCorrection: gamma per channel: value i (1 to 255)
+ * becomes trunc(255 * (i / 255)^(1 / gamma) + 0.5), 0 stays 0; 1 keeps the
+ * channel, above 1 lightens, below 1 darkens.
+ * Arguments: image; page 0 to count - 1, or negative for every page; red,
+ *   green, blue: 64-bit floating-point gammas above 0.
+ * Pages: one, or every page from the first to the last.
+ * Progress: one stage per page, a step per row (per entry of a palette).
+ * Colours: none.
+ * Format after: a grey page becomes TVX_PALETTE8; the others unchanged.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out
+ *   of range, a gamma that is not above 0 or not a number: nothing changes,
+ *   grey pages stay grey); TVX_FAILED_GENERIC (a page cannot be decoded or
+ *   holds no pixels, or an image without pages); TVX_CANCELLED. Each stops
+ *   the call; pages done before keep their changes. */
+TVX_API TVX_RESULT TVX_CALL TVX_Filter_GammaCorrection(TVX_IMAGE image, int32_t page, double red,
+                                                       double green, double blue);
+
+/* TVX_Filter_ColorBalance: adds an offset to each channel, the results
+ * clamped to 0 to 255; applied even when all three are 0.
+ * Arguments: image; page 0 to count - 1, or negative for every page; red,
+ *   green, blue any values, acting as -255 to 255.
+ * Pages: one, or every page from the first to the last.
+ * Progress: one stage per page, a step per row (per entry of a palette).
+ * Colours: none.
+ * Format after: a grey page becomes TVX_PALETTE8; the others unchanged.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out
+ *   of range); TVX_FAILED_GENERIC (a page cannot be decoded or holds no
+ *   pixels, or an image without pages); TVX_CANCELLED. Each stops the call;
+ *   pages done before keep their changes. */
+TVX_API TVX_RESULT TVX_CALL TVX_Filter_ColorBalance(TVX_IMAGE image, int32_t page, int32_t red,
+                                                    int32_t green, int32_t blue);
 
 /* ---- Neighbourhood filters --------------------------------------------- */
 /* Common to the functions below: a failed or cancelled call ends the host's
@@ -1215,11 +1395,349 @@ TVX_API TVX_RESULT TVX_CALL TVX_Filter_Mosaic(TVX_IMAGE image, int32_t page, int
 
 /* ---- Raster operations ------------------------------------------------- */
 
+/* TVX_ROP3Combine: combines a rectangle of a page with a rectangle of a
+ *   source page and one of a pattern page, bit by bit, by one of the 256
+ *   ternary raster operations: for pattern bit P, source bit S and
+ *   destination bit D the result is bit 4P + 2S + D of code (0xCC copies the
+ *   source, 0xAA keeps the page, 0xF0 copies the pattern, 0x66 is source
+ *   XOR page, 0xB8 takes the page where the source is set and the pattern
+ *   elsewhere, 0x33 is NOT source). All 24 bits of each pixel take part.
+ *   A missing source or pattern is the colour at every pixel; with neither,
+ *   both are the colour. Every pixel is computed from the source and
+ *   pattern as they were before the call, also when either is the page
+ *   itself and the rectangles overlap.
+ * Arguments: image and page 0 to count - 1 (a negative index does not
+ *   select every page); x, y: the rectangle's top left pixel, 0 or more;
+ *   width, height: its size, not 0, negative for all that is left; the
+ *   rectangle is cut to fit every page given, from above only (x to the
+ *   last column at most, and so on); sourceImage: an image of the library,
+ *   or any other value (0) for no source; sourcePage 0 to its count - 1;
+ *   sourceX, sourceY 0 or more; patternImage, patternPage, patternX,
+ *   patternY the same for the pattern; colour; code: its low 8 bits.
+ * Pages: one page changes; the source and pattern pages (which may be the
+ *   same page, or the page itself) stay as they are.
+ * Progress: one step for the rows (reported one by one), after one step for
+ *   each conversion of the page, the source page or the pattern page that
+ *   is not 24-bit. A failed or cancelled call ends with phase 4.
+ * Colours: colour is a Windows colour value; its top byte is not used.
+ * Format after: TVX_RGB24 for the page (also with code 0xAA, and also when
+ *   a later step fails or is cancelled once it was converted); the source
+ *   and pattern pages keep theirs.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown image handle, a page
+ *   index out of range (the page's first, then the source's, then the
+ *   pattern's), a negative x, y, sourceX, sourceY, patternX or patternY, a
+ *   width or height of 0, a page without rows: nothing changed, no progress
+ *   reported); TVX_FAILED_GENERIC (a page cannot be read or holds no
+ *   pixels); TVX_PAGE_IN_USE (one of the pages has an open device context);
+ *   TVX_OUT_OF_MEMORY; TVX_CANCELLED (the rows done stay combined). */
+TVX_API TVX_RESULT TVX_CALL TVX_ROP3Combine(TVX_IMAGE image, int32_t page, int32_t x, int32_t y, int32_t width,
+                                            int32_t height, TVX_IMAGE sourceImage, int32_t sourcePage,
+                                            int32_t sourceX, int32_t sourceY, TVX_IMAGE patternImage,
+                                            int32_t patternPage, int32_t patternX, int32_t patternY,
+                                            uint32_t colour, int32_t code);
+
 /* ---- Place, tile and fill ---------------------------------------------- */
+/* TVX_Place and TVX_Tile read the source page through a 24-bit copy and
+ * never change it; the destination page becomes 24-bit for good (also when
+ * nothing is copied). Both page indexes name one existing page, and the
+ * source may be the destination itself: the result is then that of copying
+ * the source first. The progress of both is reported on the destination
+ * image, and a failed or cancelled call ends with phase 4. */
+
+/* TVX_Place: copies the rectangle of the source page whose top-left pixel is
+ * (sourceX, sourceY) onto the destination page with its top-left pixel at
+ * (x, y).
+ * Arguments: image and page (0 to count - 1), the destination; x, y not
+ *   negative, each clamped to the last column or row; width and height taken
+ *   as unsigned and cut to fit both pages from there, so a negative size
+ *   means the rest of the page and 0 copies nothing; sourceImage and
+ *   sourcePage (0 to count - 1); sourceX, sourceY not negative, clamped to
+ *   the source's last column and row.
+ * Pages: the two named pages.
+ * Progress: one stage for each page converted to 24-bit, then one for the
+ *   rows.
+ * Colours: none.
+ * Format after: the destination 24-bit; the source unchanged.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (a handle that is not an image, a
+ *   page index outside its image, a negative position); TVX_FAILED_GENERIC
+ *   (a page that cannot be decoded or holds no pixels); TVX_PAGE_IN_USE (a
+ *   page with an open device context); TVX_OUT_OF_MEMORY; TVX_CANCELLED.
+ *   Every check comes before anything changes; rows already copied stay, as
+ *   does a destination already converted. */
+TVX_API TVX_RESULT TVX_CALL TVX_Place(TVX_IMAGE image, int32_t page, int32_t x, int32_t y,
+                                      int32_t width, int32_t height, TVX_IMAGE sourceImage,
+                                      int32_t sourcePage, int32_t sourceX, int32_t sourceY);
+/* TVX_Tile: covers the destination page from (x, y) to its right and bottom
+ *   edges with the source page repeated: destination pixel (x + i, y + j)
+ *   becomes source pixel (i mod source width, j mod source height).
+ * Arguments: image and page (0 to count - 1), the destination; x, y not
+ *   negative, clamped to the last column and row; sourceImage and sourcePage
+ *   (0 to count - 1).
+ * Pages: the two named pages; a page tiled onto itself repeats its picture
+ *   as it was before the call.
+ * Progress: as TVX_Place.
+ * Colours: none.
+ * Format after: as TVX_Place.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (a handle that is not an image, a
+ *   page index outside its image, a negative position); TVX_FAILED_GENERIC
+ *   (a page that cannot be decoded or holds no pixels); TVX_PAGE_IN_USE (a
+ *   page with an open device context); TVX_OUT_OF_MEMORY; TVX_CANCELLED.
+ *   Every check comes before anything changes; rows already covered stay, as
+ *   does a destination already converted. */
+TVX_API TVX_RESULT TVX_CALL TVX_Tile(TVX_IMAGE image, int32_t page, int32_t x, int32_t y,
+                                     TVX_IMAGE sourceImage, int32_t sourcePage);
+/* TVX_Fill: paints columns x to x + width - 1 of rows y to y + height - 1
+ *   with one colour, clamped to each page from above: x and y to the last
+ *   column and row, the sizes to what remains of the page. Palette and 1-bit
+ *   pages take the colour's table entry (the highest holding it) or a new
+ *   entry, then drop the entries no pixel uses any more (a palette table
+ *   that loses one is ordered by grey level again); filled whole they keep
+ *   the colour as their only entry.
+ * Arguments: image; page 0 to count - 1, or negative for every page; x and y
+ *   not negative; width and height at least 1; colour.
+ * Pages: one, or every page from the last to the first; pages with an open
+ *   device context are skipped.
+ * Progress: one stage per page.
+ * Colours: colour is a Windows colour value; its top byte is ignored.
+ * Format after: unchanged while the page can hold the colour; a grey page
+ *   filled with a colour that is not grey, and a palette page whose full
+ *   table (256 entries) lacks it, become 24-bit; a 1-bit page whose two
+ *   entries lack it becomes a palette page.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (an unknown handle, a page index
+ *   at or above the page count, a negative position or a size below 1, all
+ *   checked before any page changes); TVX_FAILED_GENERIC (a page that cannot
+ *   be decoded or holds no pixels, or no page filled, as in an image without
+ *   pages); TVX_OUT_OF_MEMORY; TVX_CANCELLED. Each stops the call; pages
+ *   filled before keep their new pixels, and a format change stays. */
+TVX_API TVX_RESULT TVX_CALL TVX_Fill(TVX_IMAGE image, int32_t page, int32_t x, int32_t y,
+                                     int32_t width, int32_t height, uint32_t colour);
 
 /* ---- Windows display and clipboard ------------------------------------- */
 
+/* These functions exist in the Windows build of the library only; the
+ * Linux build leaves them out. Device contexts, bitmaps and palettes are
+ * the system's handles (HDC, HBITMAP, HPALETTE), passed as they are. A page
+ * is handed to Windows as a top-down device-independent bitmap of its own
+ * depth and colour table, without copying. A page lent to the host with
+ * TVX_CreatePageDC is in use until TVX_ReleasePageDC: the other functions
+ * of the library refuse it with TVX_PAGE_IN_USE or skip it, as their blocks
+ * say; removing the page or its image, and unloading the library, closes
+ * its device context without keeping what was drawn. */
+#ifdef _WIN32
+/* TVX_Draw: draws a part of a page at its own size into a device context
+ * (SetDIBitsToDevice).
+ * Arguments: image; page, 0 to count - 1; dc, the target device context;
+ *   x, y, the target's top-left corner in logical units; width, height, the
+ *   size of the part; sourceX, sourceY, its top-left corner in the page (row
+ *   0 at the top). Windows clips the part to the page and to the device.
+ * Pages: one. A page in use is drawn all the same, from its own pixels.
+ * Progress: none.
+ * Colours: none.
+ * Format after: no page changes.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out of
+ *   range, a page that cannot be read); TVX_FAILED_GENERIC (the page holds no
+ *   pixels); TVX_DRAW_FAILED (Windows drew no row). */
+TVX_API TVX_RESULT TVX_CALL TVX_Draw(TVX_IMAGE image, int32_t page, void* dc, int32_t x, int32_t y, int32_t width,
+                                     int32_t height, int32_t sourceX, int32_t sourceY);
+/* TVX_StretchDraw: draws a part of a page into a rectangle of a device
+ * context, stretched or shrunk to fill it (StretchDIBits with whole
+ * colours: COLORONCOLOR, the device context's own stretch mode put back
+ * afterwards). When both sizes are equal it is TVX_Draw, and the stretch
+ * mode is not touched.
+ * Arguments: image; page, 0 to count - 1; dc; x, y, width, height, the
+ *   target rectangle in logical units; sourceX, sourceY, sourceWidth,
+ *   sourceHeight, the part of the page (row 0 at the top). A negative width
+ *   or height mirrors as StretchDIBits does.
+ * Pages: one. A page in use is drawn all the same, from its own pixels.
+ * Progress: none.
+ * Colours: none.
+ * Format after: no page changes.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out of
+ *   range, a page that cannot be read); TVX_FAILED_GENERIC (the page holds no
+ *   pixels); with equal sizes TVX_DRAW_FAILED as for TVX_Draw. What Windows
+ *   answers to a stretch is not looked at. */
+TVX_API TVX_RESULT TVX_CALL TVX_StretchDraw(TVX_IMAGE image, int32_t page, void* dc, int32_t x, int32_t y,
+                                            int32_t width, int32_t height, int32_t sourceX, int32_t sourceY,
+                                            int32_t sourceWidth, int32_t sourceHeight);
+/* TVX_CreateHBITMAPFromPage: a copy of a page as a new bitmap compatible
+ * with a device context (CreateCompatibleBitmap, filled by SetDIBits). The
+ * result is the HBITMAP; the host owns it and deletes it with DeleteObject.
+ * Arguments: image; page, 0 to count - 1; dc, the device context whose
+ *   format the bitmap takes (null: the screen). A memory device context
+ *   gives bitmaps of the format of the bitmap selected into it (a new one
+ *   holds a 1-bit bitmap).
+ * Pages: one.
+ * Progress: none.
+ * Colours: none.
+ * Format after: no page changes.
+ * Failures: the result is 0 instead of a code on every failure:
+ *   TVX_BUSY and TVX_INVALID_ARGUMENT cases (refused sync, unknown handle,
+ *   page index out of range), a page that cannot be read, holds no pixels or
+ *   is in use, or a bitmap Windows cannot make. */
+TVX_API TVX_RESULT TVX_CALL TVX_CreateHBITMAPFromPage(TVX_IMAGE image, int32_t page, void* dc);
+/* TVX_InsertPageFromHBITMAP: inserts a copy of a bitmap as a new page (the
+ * rows and colours that GetDIBits reports on the screen's device context
+ * with the palette realised). The host keeps its bitmap.
+ * Arguments: image; position, 0 to the page count (negative: at the end);
+ *   bitmap, any bitmap handle not selected into a device context; palette,
+ *   the palette its colours are read through (null: the system's default
+ *   palette).
+ * Pages: one new page, inserted at position.
+ * Progress: none.
+ * Colours: the page's colour table is what Windows reports.
+ * Format after: TVX_MONO1 for 1-bit bitmaps, TVX_PALETTE8 for 2 to 8 bits
+ *   (with the colours in use Windows reports, else 256), TVX_RGB24 for
+ *   deeper ones; the header's pixels per metre are 0.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, position above
+ *   the page count, a null, deleted or non-bitmap handle, a bitmap whose rows
+ *   Windows does not hand over); TVX_OUT_OF_MEMORY; TVX_FAILED_GENERIC (no
+ *   screen device context). Nothing is inserted on failure. */
+TVX_API TVX_RESULT TVX_CALL TVX_InsertPageFromHBITMAP(TVX_IMAGE image, int32_t position, void* bitmap,
+                                                      void* palette);
+/* TVX_CreatePageDC: lends a page to the host as a memory device context
+ * that holds a DIB section with a copy of its pixels, for drawing on the
+ * page with GDI. The result is the HDC, which stays the page's: the host
+ * gives it back with TVX_ReleasePageDC and never deletes it. Asked again for
+ * a page in use, it answers the same HDC.
+ * Arguments: image; page, 0 to count - 1; dc, the device context the memory
+ *   device context is made compatible with (null: the screen).
+ * Pages: one; it is in use from now on.
+ * Progress: none.
+ * Colours: the DIB section has the page's colour table.
+ * Format after: no page changes.
+ * Failures: the result is 0 instead of a code on every failure:
+ *   TVX_BUSY and TVX_INVALID_ARGUMENT cases (refused sync, unknown handle,
+ *   page index out of range), a page that cannot be read or holds no pixels,
+ *   or a device context or DIB section Windows cannot make. */
+TVX_API TVX_RESULT TVX_CALL TVX_CreatePageDC(TVX_IMAGE image, int32_t page, void* dc);
+/* TVX_ReleasePageDC: gives a page's device context back: what the host drew
+ * into it becomes the page's pixels, and the device context and its DIB
+ * section are deleted. The colour table is not read back.
+ * Arguments: image; page, 0 to count - 1; dc, the handle TVX_CreatePageDC
+ *   answered for the page (null for a page not in use: nothing happens).
+ * Pages: one; it is no longer in use.
+ * Progress: none.
+ * Colours: none.
+ * Format after: the format stays; the pixels are those of the DIB section.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out of
+ *   range, a page that cannot be read, a dc that is not the page's). */
+TVX_API TVX_RESULT TVX_CALL TVX_ReleasePageDC(TVX_IMAGE image, int32_t page, void* dc);
+
+/* What TVX_CopyToClipboard puts on the clipboard; the flags add up. */
+#define TVX_CLIPBOARD_BITMAP   0x0001 /* CF_BITMAP: a bitmap of the screen's format */
+#define TVX_CLIPBOARD_DIB      0x0002 /* CF_DIB: the page's own depth and colours */
+#define TVX_CLIPBOARD_PALETTE  0x0004 /* CF_PALETTE: the colour table (not for 24-bit pages) */
+#define TVX_CLIPBOARD_EMPTY    0x1000 /* empties the clipboard first */
+
+/* TVX_CopyToClipboard: puts a page on the clipboard, in this order: empties
+ * it (TVX_CLIPBOARD_EMPTY), a palette of the colour table
+ * (TVX_CLIPBOARD_PALETTE, 1-bit, grey and palette pages), a packed DIB of the
+ * page's own depth, colour table and rows from the bottom up
+ * (TVX_CLIPBOARD_DIB), a bitmap of the screen's format (TVX_CLIPBOARD_BITMAP).
+ * An indexed page whose header names no colours in use hands over the whole
+ * table of its depth (2 or 256 entries). A format that cannot be made, or
+ * that the clipboard refuses, is left out and freed; the others stay.
+ * Arguments: image; page, 0 to count - 1; flags, the sum of the
+ *   TVX_CLIPBOARD_ values (other bits are not looked at; 0 puts nothing).
+ * Pages: one.
+ * Progress: none.
+ * Colours: the palette and the DIB's table hold the page's colours.
+ * Format after: no page changes.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, page index out of
+ *   range); TVX_FAILED_GENERIC (a page that cannot be read or holds no
+ *   pixels, a clipboard that cannot be opened); TVX_PAGE_IN_USE. */
+TVX_API TVX_RESULT TVX_CALL TVX_CopyToClipboard(TVX_IMAGE image, int32_t page, int32_t flags);
+/* TVX_InsertPageFromClipboard: inserts the picture on the clipboard as a
+ * new page: its packed DIB (CF_DIB) when there is one, which keeps the
+ * depth and the colours; else its bitmap (CF_BITMAP) read through its
+ * palette (CF_PALETTE) when there is one, as TVX_InsertPageFromHBITMAP reads
+ * it. The clipboard keeps what it holds.
+ * Arguments: image; position, 0 to the page count (negative: at the end).
+ * Pages: one new page, inserted at position.
+ * Progress: none.
+ * Colours: the page's colour table is the DIB's (or what Windows reports for
+ *   a bitmap).
+ * Format after: a DIB of 1 bit gives TVX_MONO1, of 4 or 8 bits (run-length
+ *   encoded or not) TVX_PALETTE8, of 16, 24 or 32 bits TVX_RGB24; a bitmap as
+ *   for TVX_InsertPageFromHBITMAP.
+ * Failures: TVX_BUSY; TVX_INVALID_ARGUMENT (unknown handle, position above
+ *   the page count; a DIB shorter than its header, colour table and rows
+ *   claim, with more than 256 colours in use or of a depth and compression
+ *   no page takes); TVX_OUT_OF_MEMORY; TVX_FAILED_GENERIC (the clipboard
+ *   cannot be opened or holds neither format). Nothing is inserted on
+ *   failure. */
+TVX_API TVX_RESULT TVX_CALL TVX_InsertPageFromClipboard(TVX_IMAGE image, int32_t position);
+#endif /* _WIN32 */
+
 /* ---- Scanning ---------------------------------------------------------- */
+/* Acquisition from scanners and cameras through the scanning module,
+ * tvx_twain.dll, which the library loads from its own folder on the first
+ * call and keeps until it is unloaded; a module that lacks any of its nine
+ * functions counts as absent. The module delivers every picture it acquires
+ * as a packed DIB; each becomes a page (1 bit: TVX_MONO1; 4 and 8 bits:
+ * TVX_PALETTE8 with the picture's colour table; 16, 24 and 32 bits:
+ * TVX_RGB24; its resolution, when the picture states one, as the page's
+ * DPI). Pictures the library refuses (no width, more than 256 colours, sizes
+ * beyond 32-bit memory, a run-length stream without its size, a bit count it
+ * cannot decode) are left out.
+ * A source, once opened, stays open until an acquisition through it fails
+ * (TWAIN), a selection fails (WIA) or the library is unloaded. The image made
+ * when a source opens serves its first acquisition; every later acquisition
+ * fills a new image. The returned image belongs to the host like any other,
+ * and a failing call never removes an image an earlier call returned. */
+
+/* TVX_TWAINScanImage: acquires pictures through the module's TWAIN source
+ * (opened on the first call) into an image; the result is its handle.
+ * Arguments: selectSource, handed to the module (non-zero: let the person
+ *   choose the device); acquire, handed to the module; callback and user
+ *   become the progress callback and user value of the image the pictures go
+ *   into (either may be null).
+ * Pages: the pictures of the acquisition in the order the module delivers
+ *   them.
+ * Progress: none.
+ * Colours: none.
+ * Format after: by each picture's bit count, as above.
+ * Failures: TVX_SCANNER_UNAVAILABLE (no complete scanning module beside the
+ *   library); TVX_SCAN_FAILED (no TWAIN source opens, or the acquisition
+ *   failed or was cancelled: the source is closed and the image made for it
+ *   removed); TVX_BUSY, TVX_OUT_OF_MEMORY (the image cannot be added). */
+TVX_API TVX_RESULT TVX_CALL TVX_TWAINScanImage(int32_t selectSource, int32_t acquire,
+                                               TVX_ProgressCallback callback, int32_t user);
+/* TVX_WIAScanImage: selects a WIA source and acquires pictures through it
+ * into an image; the result is its handle, or 0 when acquire is 0.
+ * Arguments: selectSource 1 shows the module's device selection first (any
+ *   other value does not); acquire 0 only opens (and selects) the source,
+ *   anything else acquires; callback and user become the progress callback
+ *   and user value of the image the pictures go into (either may be null).
+ * Pages: the pictures of the acquisition in the order the module delivers
+ *   them.
+ * Progress: none.
+ * Colours: none.
+ * Format after: by each picture's bit count, as above.
+ * Failures: TVX_SCANNER_UNAVAILABLE (no complete scanning module beside the
+ *   library, or the acquisition failed: the image made for it is removed
+ *   and the source stays open); TVX_SCAN_FAILED (no WIA source opens, or the
+ *   selection failed: the source is closed, with its image while nothing was
+ *   acquired into it); TVX_BUSY, TVX_OUT_OF_MEMORY (the image cannot be
+ *   added). */
+TVX_API TVX_RESULT TVX_CALL TVX_WIAScanImage(int32_t selectSource, int32_t acquire,
+                                             TVX_ProgressCallback callback, int32_t user);
+/* TVX_ScanImage: acquires through WIA or TWAIN, whichever works. The first
+ * call tries TVX_WIAScanImage, then TVX_TWAINScanImage; the first that
+ * succeeds is used by every later call until the library is unloaded. When
+ * the module is absent, or neither a WIA nor a TWAIN source opens, the
+ * library gives up: this and every later call answer TVX_SCAN_FAILED
+ * without trying again. A failed or cancelled acquisition decides nothing.
+ * Arguments: as TVX_WIAScanImage, and handed to TVX_TWAINScanImage alike.
+ * Pages: those of the call used.
+ * Progress: none.
+ * Colours: none.
+ * Format after: by each picture's bit count, as above.
+ * Failures: TVX_SCAN_FAILED (neither method is available); otherwise those
+ *   of the method called: TVX_SCANNER_UNAVAILABLE, TVX_SCAN_FAILED,
+ *   TVX_BUSY, TVX_OUT_OF_MEMORY. */
+TVX_API TVX_RESULT TVX_CALL TVX_ScanImage(int32_t selectSource, int32_t acquire, TVX_ProgressCallback callback,
+                                          int32_t user);
 
 #ifdef __cplusplus
 }

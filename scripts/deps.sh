@@ -13,13 +13,21 @@
 # can fetch. zlib is not built: Debian's
 # libz-mingw-w64-dev ships it. Nothing comes from anywhere but apt.
 #
-# Usage: scripts/deps.sh [--quiet]
+# Usage: scripts/deps.sh [--quiet] [--benchmark]
 # Prints one line per library, NAME=PREFIX (PREFIX holds include/ and lib/);
-# progress and build logs go to standard error.
+# progress and build logs go to standard error. --benchmark adds Google
+# Benchmark, which the Windows build of the benchmarks links.
 set -euo pipefail
 
 quiet=0
-[ "${1:-}" = --quiet ] && quiet=1
+with_benchmark=0
+for option in "$@"; do
+  case "$option" in
+    --quiet) quiet=1 ;;
+    --benchmark) with_benchmark=1 ;;
+    *) echo "deps: unknown option $option" >&2; exit 2 ;;
+  esac
+done
 say() { [ "$quiet" = 1 ] || echo "deps: $*" >&2; }
 fail() { echo "deps: $*" >&2; exit 1; }
 
@@ -126,6 +134,19 @@ recipe_giflib() {
   [ -e "$3/lib/libgif.a" ]
 }
 
+# Google Benchmark as a static library. The version comes from the source
+# folder's name (the source has no git history to read it from), and the
+# feature checks that would run test programs are answered for mingw-w64.
+recipe_benchmark() {
+  local version
+  version=$(basename "$1" | sed 's/^benchmark-//')
+  cmake_cross "$1" "$2" "$3" -DGIT_VERSION="$version" -DBUILD_SHARED_LIBS=OFF -DBENCHMARK_ENABLE_TESTING=OFF \
+    -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_LTO=OFF \
+    -DBENCHMARK_ENABLE_INSTALL=ON -DHAVE_STD_REGEX=1 -DHAVE_GNU_POSIX_REGEX=0 -DHAVE_POSIX_REGEX=0 \
+    -DHAVE_STEADY_CLOCK=1
+  [ -e "$3/lib/libbenchmark.a" ] && [ -e "$3/include/benchmark/benchmark.h" ]
+}
+
 # The cache folder of a source version built with a key.
 prefix_of() {  # source package, version, key
   echo "$cache/$1-${2//:/_}-$(compiler_tag)-$3"
@@ -202,3 +223,6 @@ ensure tiff tiff libtiff-dev recipe_libtiff
 recipe_inputs=
 ensure gif giflib libgif-dev recipe_giflib
 echo "zlib=$mingw_root"
+if [ "$with_benchmark" = 1 ]; then
+  ensure benchmark benchmark libbenchmark-dev recipe_benchmark
+fi

@@ -5,7 +5,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 need=0
-for tool in cmake ninja i686-w64-mingw32-g++-posix wine clang nasm dpkg-source python3; do
+for tool in cmake ninja i686-w64-mingw32-g++-posix wine clang nasm dpkg-source python3 Xvfb xdotool; do
   command -v "$tool" >/dev/null 2>&1 || need=1
 done
 for file in /usr/src/googletest/CMakeLists.txt /usr/lib/i386-linux-gnu/libbenchmark.so \

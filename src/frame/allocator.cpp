@@ -98,7 +98,7 @@ void FreePages(BlockHeader* block) {
     }
 }
 
-void* RawAlloc(std::size_t size) {
+void* RawAlloc(std::size_t size, bool clear) {
     if (Oversized(size) || InjectedFailure()) return nullptr;
     std::size_t total = size + kHeader;
     BlockHeader* header;
@@ -108,7 +108,7 @@ void* RawAlloc(std::size_t size) {
         header = TakeCached(total);
         if (header) {
             total = header->reserved;
-            std::memset(header, 0, kHeader + size);
+            std::memset(header, 0, clear ? kHeader + size : kHeader);
         } else {
             header = static_cast<BlockHeader*>(platform::PageBlockAlloc(total));
         }
@@ -124,7 +124,9 @@ void* RawAlloc(std::size_t size) {
 
 }  // namespace
 
-void* MemAlloc(std::size_t size) { return RawAlloc(size); }
+void* MemAlloc(std::size_t size) { return RawAlloc(size, true); }
+
+void* MemAllocUncleared(std::size_t size) { return RawAlloc(size, false); }
 
 void MemFree(void* block) {
     if (!block) return;
@@ -164,7 +166,7 @@ bool MemResizeInPlace(void* block, std::size_t size) {
 }
 
 void* MemResize(void* block, std::size_t size) {
-    if (!block) return RawAlloc(size);
+    if (!block) return RawAlloc(size, true);
     if (MemResizeInPlace(block, size)) return block;
     BlockHeader* header = HeaderOf(block);
     std::size_t total = size + kHeader;
@@ -177,7 +179,7 @@ void* MemResize(void* block, std::size_t size) {
         moved->reserved = total;
         return reinterpret_cast<char*>(moved) + kHeader;
     }
-    void* fresh = RawAlloc(size);
+    void* fresh = RawAlloc(size, true);
     if (!fresh) return nullptr;
     std::memcpy(fresh, block, header->size < size ? header->size : size);
     MemFree(block);

@@ -9,6 +9,10 @@
 namespace tvx {
 
 void* MemAlloc(std::size_t size);
+// A block whose contents are unspecified, for a buffer that the caller
+// overwrites entirely at once: a large block reused from the cache is not
+// cleared first. Freed, resized and failing like any other block.
+void* MemAllocUncleared(std::size_t size);
 // Null on failure, with the old block untouched. MemResize(nullptr, n)
 // allocates.
 void* MemResize(void* block, std::size_t size);

@@ -19,6 +19,30 @@ using SyncCallback = std::int32_t(TVX_STDCALL*)(std::int32_t phase, std::int32_t
 // Image handles are the Image's address as a 32-bit value.
 using ImageHandle = std::int32_t;
 
+// A rectangle by its edges: right and bottom lie just past it.
+struct EdgeRect {
+    std::int32_t left, top, right, bottom;
+};
+
+// The handler the scanning module calls with every acquired picture, a
+// packed DIB, for the image in the source's target record.
+using ScanPictureHandler = ResultCode(TVX_STDCALL*)(void* context, ImageHandle image, std::int32_t position,
+                                                    const void* packedBitmap);
+
+// The nine functions of the scanning module. A source's target record starts
+// with the handle of the image that its pictures go into.
+struct ScanningFunctions {
+    void*(TVX_STDCALL* Init)(void* context, ImageHandle image, ScanPictureHandler handler) = nullptr;
+    std::int32_t(TVX_STDCALL* Acquire)(void* source, std::int32_t selectSource, std::int32_t* acquire) = nullptr;
+    std::int32_t(TVX_STDCALL* Close)(void* source) = nullptr;
+    ImageHandle*(TVX_STDCALL* GETImageHandler)(void* source) = nullptr;
+    void*(TVX_STDCALL* WIA_Init)(void* context, ImageHandle image, ScanPictureHandler handler) = nullptr;
+    std::int32_t(TVX_STDCALL* WIA_SelectSource)(void* source, std::int32_t reserved) = nullptr;
+    std::int32_t(TVX_STDCALL* WIA_Start)(void* source) = nullptr;
+    std::int32_t(TVX_STDCALL* WIA_Close)(void* source) = nullptr;
+    ImageHandle*(TVX_STDCALL* WIA_GETImageHandler)(void* source) = nullptr;
+};
+
 class ImageLibrary : public Allocated {
 public:
     ImageLibrary();
@@ -103,6 +127,15 @@ public:
     ResultCode GetInterlaced(ImageHandle image, std::int32_t page, std::int32_t* value);
 
     // ---- Raw page transfer -----------------------------------------------
+    // A new page from raw pixel data in one of eight layouts (dataFormat 1
+    // to 8, see model/raw/raw_data_format.h); no progress.
+    ResultCode InsertPageFromMemory(ImageHandle image, std::int32_t position, std::int32_t width, std::int32_t height,
+                                    std::uint32_t dataFormat, std::uint32_t colourCount, const void* colourTable,
+                                    const void* bits, std::int32_t stride);
+    // The page's header, colours in use and rows (top row first, laid out by
+    // `alignment`) into the host's buffers, each of which may be null.
+    ResultCode GetPageData(ImageHandle image, std::int32_t page, void* header, void* colourTable, void* bits,
+                           std::uint32_t alignment);
 
     // ---- Writing ---------------------------------------------------------
     // Every write builds the new file beside the target and puts it in place
@@ -162,6 +195,16 @@ public:
     ResultCode MeasureSkew(ImageHandle image, std::int32_t page, double* degrees);
 
     // ---- Tone adjustments ------------------------------------------------
+    // Each passes the colours of the page (or of every page) through one
+    // 256-entry table per channel: the pixels of Rgb24 pages, the colour-table
+    // entries in use of Mono1 and Palette8 pages. Gray8 pages become Palette8.
+    ResultCode Filter_Brightness(ImageHandle image, std::int32_t page, std::int32_t offset);
+    ResultCode Filter_Contrast(ImageHandle image, std::int32_t page, std::int32_t red, std::int32_t green,
+                               std::int32_t blue);
+    ResultCode Filter_AutoContrast(ImageHandle image, std::int32_t page);
+    ResultCode Filter_GammaCorrection(ImageHandle image, std::int32_t page, double red, double green, double blue);
+    ResultCode Filter_ColorBalance(ImageHandle image, std::int32_t page, std::int32_t red, std::int32_t green,
+                                   std::int32_t blue);
 
     // ---- Neighbourhood filters -------------------------------------------
     // Convolution with a size x size matrix (row by row); pages become Rgb24.
@@ -180,12 +223,53 @@ public:
                              std::int32_t averaging);
 
     // ---- Raster operations -----------------------------------------------
+    // The colour in table order (the export swaps it); the code's low byte
+    // counts.
+    ResultCode ROP3Combine(ImageHandle image, std::int32_t page, std::int32_t x, std::int32_t y, std::int32_t width,
+                           std::int32_t height, ImageHandle sourceImage, std::int32_t sourcePage,
+                           std::int32_t sourceX, std::int32_t sourceY, ImageHandle patternImage,
+                           std::int32_t patternPage, std::int32_t patternX, std::int32_t patternY,
+                           TableColour colour, std::int32_t code);
 
     // ---- Place, tile and fill --------------------------------------------
+    // Sizes of TVX_Place are unsigned: a negative value takes the rest of the
+    // page. Fill's colour is internal (the export swaps it).
+    ResultCode Place(ImageHandle image, std::int32_t page, std::int32_t x, std::int32_t y, std::uint32_t width,
+                     std::uint32_t height, ImageHandle sourceImage, std::int32_t sourcePage, std::int32_t sourceX,
+                     std::int32_t sourceY);
+    ResultCode Tile(ImageHandle image, std::int32_t page, std::int32_t x, std::int32_t y, ImageHandle sourceImage,
+                    std::int32_t sourcePage);
+    ResultCode Fill(ImageHandle image, std::int32_t page, std::int32_t x, std::int32_t y, std::int32_t width,
+                    std::int32_t height, TableColour colour);
 
     // ---- Windows display and clipboard -----------------------------------
+#ifdef _WIN32
+    // Device contexts, bitmaps and palettes are the system's handles; the
+    // handles these answer are 0 on every failure.
+    ResultCode Draw(ImageHandle image, std::int32_t page, void* dc, std::int32_t x, std::int32_t y, std::int32_t width,
+                    std::int32_t height, std::int32_t sourceX, std::int32_t sourceY);
+    // The export turns its eight numbers into the two rectangles.
+    ResultCode StretchDraw(ImageHandle image, std::int32_t page, void* dc, const EdgeRect& destination,
+                           const EdgeRect& source);
+    ResultCode CreateHBITMAPFromPage(ImageHandle image, std::int32_t page, void* dc);
+    ResultCode InsertPageFromHBITMAP(ImageHandle image, std::int32_t position, void* bitmap, void* palette);
+    ResultCode CreatePageDC(ImageHandle image, std::int32_t page, void* dc);
+    ResultCode ReleasePageDC(ImageHandle image, std::int32_t page, void* dc);
+    ResultCode CopyToClipboard(ImageHandle image, std::int32_t page, std::int32_t flags);
+    ResultCode InsertPageFromClipboard(ImageHandle image, std::int32_t position);
+#endif
 
     // ---- Scanning --------------------------------------------------------
+    // An acquisition through the scanning module (loaded from the library's
+    // folder on first use): the handle of the image the pictures went into,
+    // or a failure. callback and user become the progress callback of the
+    // image the acquisition fills. TVX_WIAScanImage with acquire 0 only
+    // opens (and with selectSource 1 selects) a source and answers 0.
+    ResultCode TWAINScanImage(std::int32_t selectSource, std::int32_t acquire, ProgressCallback callback,
+                              void* user);
+    ResultCode WIAScanImage(std::int32_t selectSource, std::int32_t acquire, ProgressCallback callback, void* user);
+    // WIA or TWAIN, whichever works first, remembered until unload.
+    ResultCode ScanImage(std::int32_t selectSource, std::int32_t acquire, ProgressCallback callback, void* user);
 
     // ---- State, in this order --------------------------------------------
     PointerList images;
@@ -194,11 +278,14 @@ public:
     PointerList plugins;
     struct ScanningState {
         void* module = nullptr;
-        void* entryPoints[9] = {};
+        ScanningFunctions functions;
+        // The image that came with the open source has not been acquired
+        // into yet.
         std::int32_t twainImageFresh = 1;
         std::int32_t wiaImageFresh = 1;
         void* twainSource = nullptr;
         void* wiaSource = nullptr;
+        // 0 WIA, 1 TWAIN, 2 neither works, 3 not decided yet.
         std::int32_t method = 3;
     } scanning;
     void* moduleInstance = nullptr;

@@ -75,4 +75,17 @@ std::int32_t TVX_STDCALL StageCallback(std::int32_t phase, std::uint32_t value, 
     return m->lastResult;
 }
 
+bool ReachesHost(ProgressCallback progress, void* context) {
+    // Nested meters are a few levels deep; the bound only guards against a
+    // meter that reports into itself.
+    for (int depth = 0; depth < 64; ++depth) {
+        if (progress != &StageCallback || !context) return true;
+        const auto* m = static_cast<const ProgressMeter*>(context);
+        if (!m->callback || m->totalWeight == 0 || m->lastResult == 0) return false;
+        progress = m->callback;
+        context = m->user;
+    }
+    return true;
+}
+
 }  // namespace tvx

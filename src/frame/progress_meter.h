@@ -46,5 +46,13 @@ public:
 // done), 3 (stage ended). Its context is the ProgressMeter.
 std::int32_t TVX_STDCALL StageCallback(std::int32_t phase, std::uint32_t value, void* meter);
 
+// False when a report through (progress, context) cannot reach a host:
+// progress is StageCallback and one of the meters down the chain of nested
+// meters answers without calling on (no callback, no stages, or a refusal
+// already kept). Steps (phase 2) reported into such a chain change nothing
+// but the answer, so a kernel that does not look at the answers may leave
+// them out.
+bool ReachesHost(ProgressCallback progress, void* context);
+
 
 }  // namespace tvx

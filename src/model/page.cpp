@@ -35,7 +35,16 @@ Page::Page() {
     std::memset(colours, 0, sizeof colours);
 }
 
-Page::~Page() { ClearPage(*this); }
+namespace {
+DeviceContextCloser g_closeDeviceContext = nullptr;
+}  // namespace
+
+void InstallDeviceContextCloser(DeviceContextCloser closer) { g_closeDeviceContext = closer; }
+
+Page::~Page() {
+    if (dc && g_closeDeviceContext) g_closeDeviceContext(*this);
+    ClearPage(*this);
+}
 
 void Page::SetShape(std::int32_t pixelFormat, std::int32_t width, std::int32_t height) {
     format = pixelFormat;

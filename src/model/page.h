@@ -91,6 +91,12 @@ public:
     ColourEntry colours[256];
 };
 
+// Closes the device context of a page destroyed while one is open (its
+// memory device context and DIB section). The Windows display code installs
+// it at start-up; a build without it never opens one.
+using DeviceContextCloser = void (*)(Page& page);
+void InstallDeviceContextCloser(DeviceContextCloser closer);
+
 // Frees pixels, name and field texts; the page holds no pixels afterwards.
 // Device-context fields, colour entries and the other header fields stay.
 void ClearPage(Page& page);

@@ -63,6 +63,20 @@ ResultCode OpenPageCall(ImageLibrary& library, ImageHandle handle, std::int32_t 
 // The same for calls on a whole image that take no page index.
 ResultCode OpenImageCall(ImageLibrary& library, ImageHandle handle, bool argumentsValid, Image*& image);
 
+// One of the pages a call on several images names: its image's handle, its
+// index and the index's range.
+struct PageTarget {
+    ImageHandle handle;
+    std::int32_t page;
+    PageRange range = PageRange::One;
+};
+// The opening of a call on several images (a destination and a source): all
+// handles are looked up in one bracket, images[i] receiving the image of
+// targets[i]. Busy, or InvalidArgument when any handle is unknown, any index
+// lies outside its range or argumentsValid is false; kOk otherwise.
+ResultCode OpenPageCalls(ImageLibrary& library, const PageTarget* targets, std::int32_t count, bool argumentsValid,
+                         Image** images);
+
 // The pages a call selects: first to last, empty when the image has none.
 struct SelectedPages {
     std::int32_t first;

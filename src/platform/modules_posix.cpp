@@ -14,6 +14,8 @@ namespace tvx::platform {
 
 void* LoadDynamicLibrary(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
 
+void* LoadDynamicLibraryWithItsFolder(const char* path) { return LoadDynamicLibrary(path); }
+
 void FreeDynamicLibrary(void* module) {
     if (module) dlclose(module);
 }
@@ -46,6 +48,8 @@ std::size_t ModuleFileName(void* module, char* buffer, std::size_t size) {
 char PathSeparator() { return '/'; }
 
 const char* PluginFilePattern() { return "fmt_*.so"; }
+
+const char* DynamicLibrarySuffix() { return ".so"; }
 
 void ForEachMatchingFile(const char* directory, const char* pattern, FoundFileVisitor visit, void* context) {
     DIR* folder = opendir(directory);

@@ -9,6 +9,10 @@ namespace tvx::platform {
 
 void* LoadDynamicLibrary(const char* path) { return reinterpret_cast<void*>(LoadLibraryA(path)); }
 
+void* LoadDynamicLibraryWithItsFolder(const char* path) {
+    return reinterpret_cast<void*>(LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+}
+
 void FreeDynamicLibrary(void* module) {
     if (module) FreeLibrary(static_cast<HMODULE>(module));
 }
@@ -30,6 +34,8 @@ std::size_t ModuleFileName(void* module, char* buffer, std::size_t size) {
 char PathSeparator() { return '\\'; }
 
 const char* PluginFilePattern() { return "fmt_*.dll"; }
+
+const char* DynamicLibrarySuffix() { return ".dll"; }
 
 void ForEachMatchingFile(const char* directory, const char* pattern, FoundFileVisitor visit, void* context) {
     char query[MAX_PATH + 1];

@@ -29,10 +29,20 @@ bool PageBlocksReusable();
 // process and unloaded from it.
 void OnLibraryAttach(void* moduleInstance);
 void OnLibraryDetach();
+// Whether the library is being unloaded because the process ends. Windows
+// has then already detached the libraries loaded after this one, so the
+// teardown must not call into them; the system frees them with the process.
+bool ProcessEnding();
+// Called by the entry point before OnLibraryDetach when the process ends.
+void NoteProcessEnding();
 
 // ---- Modules -------------------------------------------------------------
 // Loads a dynamic library by path; null on failure.
 void* LoadDynamicLibrary(const char* path);
+// The same, with the library's own folder searched first for the libraries
+// it depends on (on Windows the altered search order; elsewhere a library
+// names its dependencies' folders itself).
+void* LoadDynamicLibraryWithItsFolder(const char* path);
 void FreeDynamicLibrary(void* module);
 // The address of an export looked up by its plain name, or null.
 void* DynamicLibrarySymbol(void* module, const char* name);
@@ -44,6 +54,9 @@ char PathSeparator();
 // The file-name pattern of format plug-ins: "fmt_*.dll" on Windows,
 // "fmt_*.so" on the Linux build.
 const char* PluginFilePattern();
+// The ending of dynamic library file names: ".dll" on Windows, ".so" on the
+// Linux build.
+const char* DynamicLibrarySuffix();
 
 // ---- Directory search ----------------------------------------------------
 // Calls visit with the name of every entry of `directory` (which ends with a
@@ -59,6 +72,16 @@ std::uint8_t UpperAnsiChar(std::uint8_t c);
 bool IsAnsiLetter(std::uint8_t c);
 bool IsAnsiUpperCase(std::uint8_t c);
 bool IsAnsiLowerCase(std::uint8_t c);
+
+// ---- Debug output --------------------------------------------------------
+// The system's debug output, for diagnostics a developer can watch: the
+// debug output string service on Windows (read by a debugger or a monitor);
+// on the Linux build standard error, and only while the environment variable
+// TVX_DEBUG_OUTPUT is set (to any value), so that it is silent by default.
+// Whether written lines go anywhere now; callers skip formatting when not.
+bool DebugOutputEnabled();
+// Hands one line (its newline included) to the debug output in one call.
+void WriteDebugOutput(const char* line);
 
 // ---- Files and file mapping ----------------------------------------------
 enum class FileDisposition : std::int32_t {
@@ -138,5 +161,99 @@ RenameResult RenameReplacing(const char* from, const char* to);
 RenameResult RenameNoReplace(const char* from, const char* to);
 
 bool RemoveFile(const char* path);
+
+#ifdef _WIN32
+// ---- Windows graphics (Windows build only) -------------------------------
+// Device contexts, bitmaps and palettes are the system's handles as they
+// are. `info` is a BITMAPINFO: a 40-byte header directly followed by its
+// colour table. Rows are read and written as the header's height says
+// (negative: top row first).
+
+// SetDIBitsToDevice with DIB_RGB_COLORS: the number of rows set, 0 when none.
+std::int32_t DibRowsToDevice(void* dc, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                             std::int32_t sourceX, std::int32_t sourceY, std::uint32_t firstRow, std::uint32_t rows,
+                             const void* bits, const void* info);
+// StretchDIBits with DIB_RGB_COLORS and SRCCOPY: the rows copied, 0 on failure.
+std::int32_t StretchDibToDevice(void* dc, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                                std::int32_t sourceX, std::int32_t sourceY, std::int32_t sourceWidth,
+                                std::int32_t sourceHeight, const void* bits, const void* info);
+// The stretch mode that keeps whole colours (COLORONCOLOR).
+constexpr std::int32_t kStretchColourOnColour = 3;
+// Sets the device context's stretch mode; the previous one, 0 on failure.
+std::int32_t SetStretchMode(void* dc, std::int32_t mode);
+
+// The screen's device context and its release.
+void* ScreenDeviceContext();
+void ReleaseScreenDeviceContext(void* dc);
+// A memory device context compatible with `dc` (null: the screen), and its
+// deletion.
+void* CreateMemoryDeviceContext(void* dc);
+void DeleteMemoryDeviceContext(void* dc);
+// Selects a bitmap (or another object) into a device context; the object it
+// replaces, null on failure.
+void* SelectIntoDeviceContext(void* dc, void* object);
+// Waits for the graphics calls of this thread to be done (GdiFlush).
+void FlushGraphics();
+// Deletes a bitmap, palette or other graphics object.
+void DeleteGraphicsObject(void* object);
+
+// A bitmap of the device's format of width x height, compatible with `dc`.
+void* CreateDeviceBitmap(void* dc, std::int32_t width, std::int32_t height);
+// SetDIBits without a device context: the rows set, 0 on failure.
+std::int32_t SetBitmapRows(void* bitmap, std::uint32_t firstRow, std::uint32_t rows, const void* bits,
+                           const void* info);
+// GetDIBits with DIB_RGB_COLORS. With null bits only the header and colour
+// table are filled in. The rows copied (or, without bits, non-zero), 0 on
+// failure.
+std::int32_t GetBitmapRows(void* dc, void* bitmap, std::uint32_t firstRow, std::uint32_t rows, void* bits,
+                           void* info);
+struct BitmapShape {
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t bitCount;  // planes x bits per pixel
+};
+// The size and depth of a bitmap handle; false for a handle that is not a
+// live bitmap.
+bool DescribeBitmap(void* bitmap, BitmapShape& shape);
+// A DIB section from `info` with its pixel buffer (null when none), made for
+// `dc`; null on failure.
+void* CreateDibSection(void* dc, const void* info, void** bits);
+// The pixel buffer of a DIB section and its size in bytes; false when the
+// handle is not one.
+bool DibSectionPixels(void* section, void** bits, std::size_t* size);
+
+// A logical palette of `count` (1 to 256) colours given as blue, green, red,
+// reserved quadruples; null on failure.
+void* CreateColourPalette(const void* entries, std::uint32_t count);
+// The system's default palette.
+void* DefaultPalette();
+// Selects a palette into a device context in the foreground and realises
+// it; the palette it replaces.
+void* SelectAndRealizePalette(void* dc, void* palette);
+// Selects a palette back without realising it.
+void RestorePalette(void* dc, void* palette);
+
+// ---- Clipboard and global memory (Windows build only) --------------------
+constexpr std::uint32_t kClipboardBitmap = 2;   // CF_BITMAP
+constexpr std::uint32_t kClipboardDib = 8;      // CF_DIB
+constexpr std::uint32_t kClipboardPalette = 9;  // CF_PALETTE
+// Opens the clipboard for this thread without an owner window.
+bool OpenClipboardForTask();
+void CloseClipboardOfTask();
+bool EmptyOpenClipboard();
+bool ClipboardHolds(std::uint32_t format);
+// The clipboard's handle of a format (the clipboard keeps owning it), or null.
+void* ClipboardHandle(std::uint32_t format);
+// Hands a handle to the clipboard; false when refused (the caller still owns it).
+bool PutOnClipboard(std::uint32_t format, void* handle);
+// A movable, zero-filled global memory block (GMEM_MOVEABLE | GMEM_ZEROINIT).
+void* GlobalBlockAlloc(std::size_t size);
+void GlobalBlockFree(void* block);
+// The block's address while locked, null on failure.
+void* GlobalBlockLock(void* block);
+void GlobalBlockUnlock(void* block);
+// The block's size in bytes, 0 for a handle that is not a block.
+std::size_t GlobalBlockSize(void* block);
+#endif
 
 }  // namespace tvx::platform

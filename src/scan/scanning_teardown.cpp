@@ -1,14 +1,21 @@
-#include "frame/image_library.h"
+#include "platform/platform.h"
 #include "scan/scanning.h"
 
 namespace tvx {
 
-// Nothing loads the scanning module yet, so there is no source to close and
-// no module to unload.
+// The sources are closed before the module that serves them goes. When the
+// process ends the module may already be detached and is left alone.
 void CloseScanning(ImageLibrary& library) {
-    library.scanning.twainSource = nullptr;
-    library.scanning.wiaSource = nullptr;
-    library.scanning.module = nullptr;
+    auto& state = library.scanning;
+    if (state.module && !platform::ProcessEnding()) {
+        if (state.twainSource) state.functions.Close(state.twainSource);
+        if (state.wiaSource) state.functions.WIA_Close(state.wiaSource);
+        platform::FreeDynamicLibrary(state.module);
+    }
+    state.twainSource = nullptr;
+    state.wiaSource = nullptr;
+    state.module = nullptr;
+    state.functions = ScanningFunctions{};
 }
 
 }  // namespace tvx

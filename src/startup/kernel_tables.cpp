@@ -6,6 +6,7 @@
 #include "colour/query/colour_count_kernels.h"
 #include "compose/fill/fill_kernels.h"
 #include "filters/neighbourhood/mosaic_kernels.h"
+#include "filters/tone/tone_kernels.h"
 #include "frame/kernel_table.h"
 #include "geometry/geometry_kernels.h"
 #include "geometry/rotate/rotate_kernels.h"
@@ -23,6 +24,7 @@ void FillKernelTables() {
     FillRotateKernels();
     FillScaleKernels();
     FillSetPixelKernels();
+    FillToneKernels();
 }
 
 }  // namespace tvx

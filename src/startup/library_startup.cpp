@@ -9,7 +9,9 @@
 #include "frame/image_library.h"
 #include "frame/kernel_table.h"
 #include "model/image.h"
+#include "platform/platform.h"
 #include "scan/scanning.h"
+#include "windows/page_device_context.h"
 
 namespace tvx {
 
@@ -25,6 +27,10 @@ void AttachLibrary(void* moduleInstance) {
     pending.decode = &DecodePendingPage;
     pending.close = &CloseImageSource;
     InstallPendingPageSource(pending);
+#ifdef _WIN32
+    // A page destroyed while lent to the host still holds a device context.
+    InstallDeviceContextCloser(&ClosePageDeviceContext);
+#endif
     g_library = new ImageLibrary();
     if (!g_library) return;
     FillKernelTables();
@@ -34,6 +40,11 @@ void AttachLibrary(void* moduleInstance) {
 }
 
 void DetachLibrary() {
+    // At the end of the process the plug-ins and the scanning module may
+    // already be detached, and the system takes back memory, files and
+    // GDI objects itself: calling into those modules could crash the
+    // process on its way out, so nothing is torn down.
+    if (platform::ProcessEnding()) return;
     if (g_library) {
         // Images first: one read on demand still holds its plug-in instance.
         g_library->DestroyImages();

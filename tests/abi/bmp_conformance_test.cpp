@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
@@ -178,6 +179,39 @@ TEST(BmpSuite, HeaderVariantsDecodeToTheGoodPicture) {
         Comparison match = Compare(page, folder + "/reference/" + c.picture, &readable);
         ASSERT_TRUE(readable) << c.picture;
         EXPECT_TRUE(match.sameSize && match.worse == 0 && match.offByOne == 0) << c.file << " against " << c.picture;
+    }
+}
+
+// Files whose file-size field is wrong (26 in a file of thousands of bytes)
+// decode to the same page as the same bytes with the true size, which is
+// the good picture.
+TEST(BmpSuite, FilesWithAWrongSizeFieldDecodeAsWithTheTrueSize) {
+    const std::string folder = BmpSuiteFolder();
+    if (folder.empty()) GTEST_SKIP() << kNoCorpus;
+    for (const char* file : {"q/pal8os2-sz.bmp", "q/pal8os2v2-sz.bmp", "q/pal8os2v2-40sz.bmp"}) {
+        SCOPED_TRACE(file);
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(ReadWholeFile(folder + "/" + file, bytes));
+        ASSERT_GT(bytes.size(), 26u);
+        const std::uint32_t field = bytes[2] | bytes[3] << 8 | bytes[4] << 16 | static_cast<std::uint32_t>(bytes[5]) << 24;
+        ASSERT_NE(bytes.size(), field) << "the corpus file has a true size field";
+        std::vector<std::uint8_t> mended = bytes;
+        for (int i = 0; i < 4; ++i) mended[2 + i] = static_cast<std::uint8_t>(bytes.size() >> (8 * i));
+        DecodedBmp page, truth;
+        DecodeLikeHost(Plugin(), bytes, page);
+        DecodeLikeHost(Plugin(), mended, truth);
+        ASSERT_EQ(0, truth.result);
+        ASSERT_EQ(0, page.result);
+        EXPECT_EQ(truth.info.width, page.info.width);
+        EXPECT_EQ(truth.info.height, page.info.height);
+        EXPECT_EQ(truth.info.pixelFormat, page.info.pixelFormat);
+        EXPECT_EQ(truth.colourCount, page.colourCount);
+        EXPECT_EQ(0, std::memcmp(truth.colours, page.colours, sizeof page.colours));
+        EXPECT_EQ(truth.bits, page.bits);
+        bool readable = false;
+        const Comparison c = Compare(page, folder + "/reference/pal8.ppm", &readable);
+        ASSERT_TRUE(readable);
+        EXPECT_TRUE(c.sameSize && c.worse == 0 && c.offByOne == 0);
     }
 }
 

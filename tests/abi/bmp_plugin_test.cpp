@@ -399,19 +399,24 @@ TEST(BmpPluginDecode, DataOffsetAndSizeRules) {
         std::int64_t dataOffset;  // -1: the true offset
         std::int64_t fileSize;    // -1: the true size
         std::size_t gap;
+        bool noPixels;  // the stream ends where the pixel data would start
         std::int32_t result;
-        bool picture;  // the decoded page shows the picture (else zeros)
     } cases[] = {
-        {"true values", -1, -1, 0, 0, true},
-        {"garbage above the offset's lower 16 bits", 0x7A5B0000, -1, 40, 0, true},
-        {"offset past a gap", -1, -1, 40, 0, true},
-        {"no usable offset: data from where the tables end", 0xFFFFFFF0, -1, 0, 0, true},
-        {"offset 0: data from the current position", 0, -1, 0, 0, true},
-        {"file size claims 2 GiB", -1, 0x7FFFFFF0, 0, 0, true},
-        {"file size claims 4 GiB", -1, 0xFFFFFFFF, 0, 0, true},
-        {"offset beyond the stream", 0x00F00000, 0x7FFFFFF0, 0, 0, false},
-        {"no data left by any rule", -1, 20, 0, kBadData, false},
-        {"file size 0", -1, 0, 0, kBadData, false},
+        {"true values", -1, -1, 0, false, 0},
+        {"garbage above the offset's lower 16 bits", 0x7A5B0000, -1, 40, false, 0},
+        {"offset past a gap", -1, -1, 40, false, 0},
+        {"no usable offset: data from where the tables end", 0xFFFFFFF0, -1, 0, false, 0},
+        {"offset 0: data from the current position", 0, -1, 0, false, 0},
+        // A file size beyond the stream, or one that leaves nothing after
+        // the offset, gives way to the stream's real length.
+        {"file size claims 2 GiB", -1, 0x7FFFFFF0, 0, false, 0},
+        {"file size claims 4 GiB", -1, 0xFFFFFFFF, 0, false, 0},
+        {"file size 20, before the offset", -1, 20, 0, false, 0},
+        {"file size 0", -1, 0, 0, false, 0},
+        {"offset past the stream's end, file size beyond it", 0x00F00000, 0x7FFFFFF0, 0, false, 0},
+        {"garbage offset and file size 26", 0x7A5B0000, 26, 40, false, 0},
+        {"no pixel bytes: nothing left by any rule", -1, -1, 0, true, kBadData},
+        {"no pixel bytes, file size claims more", -1, 0x7FFFFFF0, 0, true, kBadData},
     };
     const LayoutCase layouts[] = {
         {"24-bit", 40, 24, 0, Pixels::Bgr24, false, {}},
@@ -423,6 +428,7 @@ TEST(BmpPluginDecode, DataOffsetAndSizeRules) {
             SCOPED_TRACE(std::string(layout.name) + ", " + t.name);
             BmpRecipe recipe = RecipeFor(layout);
             recipe.gap = t.gap;
+            if (t.noPixels) recipe.pixels.clear();
             std::vector<std::uint8_t> file = BuildBmp(recipe);
             const std::uint32_t trueOffset = GetU32(file, 10);
             if (t.dataOffset == 0x7A5B0000) PutU32(file, 10, 0x7A5B0000u + trueOffset);
@@ -431,15 +437,34 @@ TEST(BmpPluginDecode, DataOffsetAndSizeRules) {
             DecodedBmp page;
             DecodeLikeHost(Plugin(), file, page);
             ASSERT_EQ(t.result, page.result);
-            if (t.result != 0) continue;
-            if (t.picture) {
-                ExpectPicture(page, layout);
-            } else {
-                const std::uint32_t rowBytes = page.info.pixelFormat == TVX_RGB24 ? 3 * page.info.width : page.info.width;
-                for (std::uint32_t y = 0; y < page.info.height; ++y)
-                    for (std::uint32_t i = 0; i < rowBytes; ++i) ASSERT_EQ(0, page.Row(y)[i]);
-            }
+            if (t.result == 0) ExpectPicture(page, layout);
         }
+}
+
+// A file size that lies inside the pixel data is still believed: the page
+// is the one decoded from the file cut there.
+TEST(BmpPluginDecode, AFileSizeInsideThePixelsBoundsTheData) {
+    const LayoutCase layouts[] = {
+        {"24-bit", 40, 24, 0, Pixels::Bgr24, false, {}},
+        {"8-bit run-length", 40, 8, 1, Pixels::Index, false, {}},
+    };
+    for (const LayoutCase& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        const std::vector<std::uint8_t> whole = BuildBmp(RecipeFor(layout));
+        const std::size_t size = GetU32(whole, 10) + 7;
+        std::vector<std::uint8_t> claimed = whole, cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+        PutU32(claimed, 2, static_cast<std::uint32_t>(size));
+        PutU32(cut, 2, static_cast<std::uint32_t>(size));
+        DecodedBmp fromClaim, fromCut, full;
+        DecodeLikeHost(Plugin(), claimed, fromClaim);
+        DecodeLikeHost(Plugin(), cut, fromCut);
+        DecodeLikeHost(Plugin(), whole, full);
+        ASSERT_EQ(0, fromClaim.result);
+        ASSERT_EQ(0, fromCut.result);
+        ASSERT_EQ(0, full.result);
+        EXPECT_EQ(fromCut.bits, fromClaim.bits);
+        EXPECT_NE(full.bits, fromClaim.bits);
+    }
 }
 
 TEST(BmpPluginDecode, HostileHeadersAreRefusedWithAClearResult) {
@@ -511,6 +536,67 @@ TEST(BmpPluginDecode, HostileHeadersAreRefusedWithAClearResult) {
     }
 }
 
+// A page whose pixels (stride x height) would take more than 64 MiB and
+// more than 256 bytes for each byte of the stream is refused at its
+// description; at or inside either bound it is described.
+TEST(BmpPluginDecode, PagesFarLargerThanTheStreamAreRefused) {
+    constexpr std::size_t kBound = 64u << 20;
+    const std::int32_t rows8 = static_cast<std::int32_t>(kBound / 4096);  // 4096-byte rows
+    const std::int32_t rows24 = static_cast<std::int32_t>(kBound / 12288) + 1;  // 12288-byte rows
+    const std::size_t fills8 = (4096u * (rows8 + 1)) / 256, fills24 = (12288u * rows24) / 256;
+    const struct {
+        const char* name;
+        std::uint32_t headerSize;
+        std::uint16_t bitCount;
+        std::uint32_t compression;
+        std::int32_t width, height;
+        std::size_t streamBytes;
+        std::int32_t result;
+    } cases[] = {
+        {"8-bit, exactly 64 MiB, tiny stream", 40, 8, 0, 4096, rows8, 100, 0},
+        {"8-bit, a row more", 40, 8, 0, 4096, rows8 + 1, 100, kBadData},
+        {"8-bit, a row more, stream at 1/256", 40, 8, 0, 4096, rows8 + 1, fills8, 0},
+        {"8-bit, a row more, stream a byte short", 40, 8, 0, 4096, rows8 + 1, fills8 - 1, kBadData},
+        {"run-length 8, exactly 64 MiB", 40, 8, 1, 4096, rows8, 100, 0},
+        {"run-length 8, a row more", 40, 8, 1, 4096, rows8 + 1, 100, kBadData},
+        {"run-length 8, a row more, stream at 1/256", 40, 8, 1, 4096, rows8 + 1, fills8, 0},
+        {"run-length 8, a row more, stream a byte short", 40, 8, 1, 4096, rows8 + 1, fills8 - 1, kBadData},
+        {"run-length 4 (one page byte a pixel), stream at 1/256", 40, 4, 2, 4096, rows8 + 1, fills8, 0},
+        {"run-length 4, stream a byte short", 40, 4, 2, 4096, rows8 + 1, fills8 - 1, kBadData},
+        {"24-bit top-down, stream at 1/256", 40, 24, 0, 4096, -rows24, fills24, 0},
+        {"24-bit top-down, stream a byte short", 40, 24, 0, 4096, -rows24, fills24 - 1, kBadData},
+        {"1-bit, 2^31 - 1 pixels wide", 40, 1, 0, 0x7FFFFFFF, 2, 100, kBadData},
+        {"OS/2 core header, 65535 x 65535 at 24 bits", 12, 24, 0, 65535, 65535, 100, kBadData},
+        // The fuzz finding: 3 x 134,217,730 at 16 bits with bit fields, 75 bytes.
+        {"16-bit bit fields, 3 x 134217730", 52, 16, 3, 3, 134217730, 75, kBadData},
+    };
+    FmtTable fmt = Plugin();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BmpRecipe recipe;
+        recipe.headerSize = c.headerSize;
+        recipe.bitCount = c.bitCount;
+        recipe.compression = c.compression;
+        recipe.width = c.width;
+        recipe.height = c.height;
+        if (c.compression == 3) recipe.masks = {0x7C00, 0x3E0, 0x1F};
+        std::vector<std::uint8_t> file = BuildBmp(recipe);
+        ASSERT_LE(file.size(), c.streamBytes);
+        file.resize(c.streamBytes, 0);
+        ByteStream stream(file);
+        TVX_StreamFunctions functions = stream.Functions();
+        TVX_FormatInterface bmp = fmt.CreateInterface(0, 1, &functions);
+        ASSERT_NE(nullptr, bmp);
+        TVX_PageInfo info{};
+        EXPECT_EQ(c.result, fmt.GetPageInfo(bmp, 0, &info));
+        if (c.result == 0) {
+            EXPECT_EQ(static_cast<std::uint32_t>(c.width), info.width);
+            EXPECT_EQ(static_cast<std::uint32_t>(c.height < 0 ? -c.height : c.height), info.height);
+        }
+        fmt.DestroyInterface(bmp);
+    }
+}
+
 TEST(BmpPluginDecode, MissingPixelBytesDecodeAsZeros) {
     // A 16-byte header leaves a 1 x 1 file shorter than the 54 bytes the
     // reader asks for: it still decodes.
@@ -543,6 +629,11 @@ TEST(BmpPluginDecode, MissingPixelBytesDecodeAsZeros) {
             std::vector<std::uint8_t> bytes(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(full - keep));
             DecodedBmp partial;
             DecodeLikeHost(Plugin(), bytes, partial);
+            // A file that ends where its pixel data would start holds no data at all.
+            if (keep == 0) {
+                EXPECT_EQ(kBadData, partial.result);
+                continue;
+            }
             ASSERT_EQ(0, partial.result);
             // Decoding the complete file with the missing bytes zeroed gives the same page.
             std::vector<std::uint8_t> zeroed = whole;

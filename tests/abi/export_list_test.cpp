@@ -1,8 +1,8 @@
 // The places an export lives, kept in step: its prototype and documentation
 // block in include/tvx.h, its line in src/exports/tvx_core.def (same section,
-// 4 bytes per argument), its method on the library object, the export in
-// the built library, and, for exports that take an image, the table of
-// refused handles. Read from the sources, so that an export added in one
+// 4 bytes per argument, 8 per double), its method on the library object, the
+// export in the built library, and, for exports that take an image, the
+// table of refused handles. Read from the sources, so that an export added in one
 // place and forgotten in another fails here.
 #include <gtest/gtest.h>
 
@@ -49,6 +49,7 @@ struct Prototype {
     std::vector<Parameter> parameters;
     std::string section;  // the header's section title, lower case
     std::string block;    // the comment right before it, without its markers; "" when none
+    bool windowsOnly = false;  // declared inside "#ifdef _WIN32": the Linux build leaves it out
 };
 
 // The parameters of "(...)": split at the commas, "(void)" is none.
@@ -82,8 +83,39 @@ std::string CommentText(const std::string& comment) {
     return Trim(text);
 }
 
+// For each line start of the header, whether the line lies in a part
+// compiled for Windows only: inside "#ifdef _WIN32" or "#if defined(_WIN32)"
+// up to its "#else", "#elif" or "#endif", at any depth of conditionals.
+std::map<std::size_t, bool> WindowsOnlyLines(const std::string& header) {
+    std::map<std::size_t, bool> lines;
+    std::vector<bool> open;  // one entry per conditional: its current branch is Windows only
+    std::size_t at = 0;
+    while (at <= header.size()) {
+        const std::size_t end = std::min(header.find('\n', at), header.size());
+        const std::string line = Trim(header.substr(at, end - at));
+        std::string directive;
+        if (line.rfind("#", 0) == 0) {
+            std::istringstream words(line.substr(1));
+            words >> directive;
+        }
+        if (directive == "if" || directive == "ifdef" || directive == "ifndef") {
+            std::string rest = Trim(line.substr(line.find(directive) + directive.size()));
+            open.push_back((directive == "ifdef" && rest == "_WIN32") ||
+                           (directive == "if" && (rest == "defined(_WIN32)" || rest == "defined _WIN32")));
+        } else if ((directive == "else" || directive == "elif") && !open.empty()) {
+            open.back() = false;
+        } else if (directive == "endif" && !open.empty()) {
+            open.pop_back();
+        }
+        lines[at] = std::find(open.begin(), open.end(), true) != open.end();
+        at = end + 1;
+    }
+    return lines;
+}
+
 // Every TVX_API prototype of the public header, in order.
 std::vector<Prototype> HeaderPrototypes(const std::string& header) {
+    const std::map<std::size_t, bool> windowsOnly = WindowsOnlyLines(header);
     std::vector<Prototype> prototypes;
     std::string section, lastComment;
     std::size_t lastCommentEnd = std::string::npos;
@@ -117,6 +149,7 @@ std::vector<Prototype> HeaderPrototypes(const std::string& header) {
         prototype.name = head.substr(head.find_last_of(" *") + 1);
         prototype.parameters = ParametersOf(statement.substr(open + 1, close - open - 1));
         prototype.section = section;
+        prototype.windowsOnly = windowsOnly.at(api + 1);
         const bool attached =
             lastCommentEnd != std::string::npos && Trim(header.substr(lastCommentEnd, api - lastCommentEnd)).empty();
         prototype.block = attached ? CommentText(lastComment) : "";
@@ -165,6 +198,15 @@ std::set<std::string> ResultCodeNames(const std::string& header) {
     return names;
 }
 
+// The bytes the arguments take on the stack: 8 for a double or a 64-bit
+// integer, 4 for anything else.
+int StackBytes(const std::vector<Parameter>& parameters) {
+    int bytes = 0;
+    for (const Parameter& p : parameters)
+        bytes += p.type == "double" || p.type == "int64_t" || p.type == "uint64_t" ? 8 : 4;
+    return bytes;
+}
+
 bool TakesAnImage(const Prototype& prototype) {
     for (const Parameter& p : prototype.parameters)
         if (p.type == "TVX_IMAGE") return true;
@@ -207,7 +249,7 @@ TEST_F(ExportList, HeaderAndModuleDefinitionNameTheSameExportsWithTheirStdcallSi
             ADD_FAILURE() << "in tvx.h but not in tvx_core.def";
             continue;
         }
-        EXPECT_EQ(static_cast<int>(4 * prototype.parameters.size()), found->second->bytes)
+        EXPECT_EQ(StackBytes(prototype.parameters), found->second->bytes)
             << "stdcall size of " << prototype.parameters.size() << " arguments";
         EXPECT_EQ(prototype.section, found->second->section) << "sections differ";
     }
@@ -241,9 +283,33 @@ TEST_F(ExportList, ThePluginFunctionsAreTheFifteenOfThePluginHeader) {
     EXPECT_FALSE(exported.count("fmt_SetHostFunctions")) << "the library lends host functions, it takes none";
 }
 
+// The section of the exports that only the Windows build has.
+const char kWindowsSection[] = "windows display and clipboard";
+
+TEST_F(ExportList, TheWindowsDisplayExportsAndOnlyThemAreMarkedForWindows) {
+    std::size_t marked = 0;
+    for (const Prototype& prototype : prototypes_) {
+        SCOPED_TRACE(prototype.name);
+        EXPECT_EQ(prototype.section == kWindowsSection, prototype.windowsOnly)
+            << "the exports of the section \"" << kWindowsSection << "\", and no others, go inside #ifdef _WIN32";
+        if (prototype.windowsOnly) ++marked;
+    }
+    EXPECT_GE(marked, 6u);
+}
+
 TEST_F(ExportList, EveryExportIsInTheBuiltLibraryAndHasItsMethod) {
     const std::string library = ReadText("src/frame/image_library.h");
+    std::set<std::string> windowsOnly;
+    for (const Prototype& prototype : prototypes_)
+        if (prototype.windowsOnly) windowsOnly.insert(prototype.name);
     for (const DefEntry& entry : defEntries_) {
+#ifndef _WIN32
+        if (windowsOnly.count(entry.name)) {
+            EXPECT_EQ(nullptr, tvxtest::FindExport(entry.name.c_str()))
+                << entry.name << " is exported, but tvx.h says the Linux build leaves it out";
+            continue;
+        }
+#endif
         EXPECT_NE(nullptr, tvxtest::FindExport(entry.name.c_str())) << entry.name << " is not exported";
         if (entry.name.rfind("TVX_", 0) != 0) continue;
         const std::string method = "ResultCode " + entry.name.substr(4) + "(";
@@ -260,6 +326,9 @@ TEST_F(ExportList, EveryExportThatTakesAnImageIsInTheTableOfRefusedHandles) {
     std::size_t takingAnImage = 0;
     for (const Prototype& prototype : prototypes_) {
         if (!TakesAnImage(prototype)) continue;
+#ifndef _WIN32
+        if (prototype.windowsOnly) continue;  // not in this build
+#endif
         ++takingAnImage;
         EXPECT_TRUE(refused.count(prototype.name))
             << prototype.name << " takes an image but is not in the refused-handles table "
@@ -372,6 +441,23 @@ TEST(ExportListChecks, ABlockWithAMissingOrWrongPartIsCaught) {
         EXPECT_NE("", BlockFault(p, codes, exports)) << p.block;
     }
     EXPECT_TRUE(ParametersOf("void").empty());
+}
+
+TEST(ExportListChecks, PrototypesInsideTheWindowsConditionalAreMarked) {
+    const std::string header =
+        "#ifndef TVX_API\n#  if defined(_WIN32)\n#    define TVX_API x\n#  else\n#    define TVX_API\n#  endif\n"
+        "#endif\n/* ---- One ---- */\nTVX_API TVX_RESULT TVX_CALL TVX_A(void);\n#ifdef _WIN32\n"
+        "TVX_API TVX_RESULT TVX_CALL TVX_B(void* dc);\n#ifdef TVX_OTHER\n#endif\n"
+        "TVX_API TVX_RESULT TVX_CALL TVX_C(void);\n#else\nTVX_API TVX_RESULT TVX_CALL TVX_D(void);\n"
+        "#endif /* _WIN32 */\nTVX_API TVX_RESULT TVX_CALL TVX_E(void);\n";
+    const std::vector<Prototype> prototypes = HeaderPrototypes(header);
+    ASSERT_EQ(5u, prototypes.size());
+    const bool expected[] = {false, true, true, false, false};
+    for (std::size_t i = 0; i < prototypes.size(); ++i)
+        EXPECT_EQ(expected[i], prototypes[i].windowsOnly) << prototypes[i].name;
+    const std::map<std::size_t, bool> lines = WindowsOnlyLines(header);
+    EXPECT_TRUE(lines.at(header.find("#    define TVX_API x")));
+    EXPECT_FALSE(lines.at(header.find("#    define TVX_API\n")));
 }
 
 }  // namespace

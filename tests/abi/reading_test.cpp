@@ -185,6 +185,46 @@ TEST(ReadingBmp, RunLengthPageIsTurnedTheRightWayUpAndReportsItsCompression) {
     }
 }
 
+// A 75-byte file whose header describes a 3 x 134,217,730 page at 16 bits
+// (1.5 GiB of pixels): the page is refused at its description, so an eager
+// read fails and an on-demand read has no page, without committing the page.
+// A large page that its file could fill is described on demand, and the host
+// sees its size before anything is decoded.
+TEST(ReadingBmp, PagesFarLargerThanTheFileAreRefused) {
+    const std::string bomb(
+        "\x42\x6D\x52\x00\x00\x00\x00\x21\x00\x00\x42\x00\x00\x28\x00\x00\x80\x00\x03"
+        "\x00\x00\x00\x02\x00\x00\x08\x01\x00\x10\x00\x03\x00\x00\x00\x00\x00\x00\x00"
+        "\x13\x0B\x00\x9E\x13\x0B\x00\xB3\x00\x00\x00\x00\x00\x13\x0B\x00\x00\x13\x00"
+        "\x00\x02\x00\x00\x00\x01\x00\xE5\x10\x53\x03\x00\x00\x00\x00\xFF\xFF\x00",
+        75);
+    TempFolder folder;
+    const std::string path = folder.Write("bomb.bmp", bomb);
+    EXPECT_EQ(TVX_FILE_ERROR, TVX(TVX_ReadImageFromMemory)(bomb.data(), static_cast<int32_t>(bomb.size()), nullptr, 0));
+    EXPECT_EQ(TVX_FILE_ERROR, TVX(TVX_ReadImageFromFile)(path.c_str(), nullptr, 0));
+    {
+        ImageGuard image(TVX(TVX_AddImageFromFile)(path.c_str(), nullptr, 0));
+        ASSERT_FALSE(TVX_FAILED(image.image));
+        EXPECT_EQ(0, TVX(TVX_GetPagesCount)(image.image));
+        EXPECT_FALSE(FileHeldOpen(path));
+    }
+
+    // 4096 x 16385 at 8 bits (64 MiB and a row) in a file of 1/256 of that.
+    BmpRecipe recipe;
+    recipe.width = 4096;
+    recipe.height = 16385;
+    recipe.bitCount = 8;
+    std::vector<uint8_t> large = BuildBmp(recipe);
+    large.resize(4096u * 16385 / 256, 0);
+    const std::string largePath = folder.Write("large.bmp", large);
+    ImageGuard image(TVX(TVX_AddImageFromFile)(largePath.c_str(), nullptr, 0));
+    ASSERT_FALSE(TVX_FAILED(image.image));
+    ASSERT_EQ(1, TVX(TVX_GetPagesCount)(image.image));
+    EXPECT_EQ(4096, TVX(TVX_GetPageWidth)(image.image, 0));
+    EXPECT_EQ(16385, TVX(TVX_GetPageHeight)(image.image, 0));
+    EXPECT_EQ(kOk, TVX(TVX_CloseImageFile)(image.image));
+    EXPECT_EQ(0, TVX(TVX_GetPagesCount)(image.image));
+}
+
 // ---- Eager reads --------------------------------------------------------------
 
 TEST(ReadingEager, EveryPageIsDecodedAndTheFileClosed) {
@@ -257,23 +297,38 @@ TEST(ReadingEager, PagesThatCannotBeDescribedOrDecodedAreLeftOut) {
         const char* what;
         std::string bytes;
         int32_t pages;
+        TVX_RESULT failure;  // 0: the read succeeds with `pages` pages
     } cases[] = {
-        {"last page short", truncated, 2},
-        {"description fails", "TCTLI", 0},
-        {"decoding fails", "TCTLD", 0},
-        {"more pages declared than present", TestFile("TPG1", ThreePages(), 5), 3},
+        {"last page short", truncated, 2, 0},
+        {"decoding fails", "TCTLD", 0, 0},
+        // Pages refused as bad data are left out; a read left with no page
+        // at all fails.
+        {"more pages declared than present", TestFile("TPG1", ThreePages(), 5), 3, 0},
+        {"the only page's description refused", "TCTLI", 0, TVX_FILE_ERROR},
     };
     TempFolder folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = folder.Write("case.bin", c.bytes);
-        ImageGuard fromFile(TVX(TVX_ReadImageFromFile)(path.c_str(), nullptr, 0));
-        ASSERT_FALSE(TVX_FAILED(fromFile.image));
-        EXPECT_EQ(c.pages, TVX(TVX_GetPagesCount)(fromFile.image));
-        ImageGuard fromMemory(
-            TVX(TVX_ReadImageFromMemory)(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), nullptr, 0));
-        ASSERT_FALSE(TVX_FAILED(fromMemory.image));
-        EXPECT_EQ(c.pages, TVX(TVX_GetPagesCount)(fromMemory.image));
+        const TVX_RESULT fromFile = TVX(TVX_ReadImageFromFile)(path.c_str(), nullptr, 0);
+        const TVX_RESULT fromMemory =
+            TVX(TVX_ReadImageFromMemory)(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), nullptr, 0);
+        ImageGuard guards[] = {ImageGuard(fromFile), ImageGuard(fromMemory)};
+        for (const ImageGuard& read : guards) {
+            if (c.failure != 0) {
+                EXPECT_EQ(c.failure, read.image);
+                continue;
+            }
+            ASSERT_FALSE(TVX_FAILED(read.image));
+            EXPECT_EQ(c.pages, TVX(TVX_GetPagesCount)(read.image));
+        }
+        EXPECT_FALSE(FileHeldOpen(path));
+        // On demand every page that is described waits for its first use.
+        ImageGuard added(TVX(TVX_AddImageFromFile)(path.c_str(), nullptr, 0));
+        ASSERT_FALSE(TVX_FAILED(added.image));
+        if (c.failure != 0) {
+            EXPECT_EQ(0, TVX(TVX_GetPagesCount)(added.image));
+        }
     }
 }
 

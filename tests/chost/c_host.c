@@ -55,6 +55,46 @@ int main(void) {
         expect(TVX_SetPixel(image, 1, 12, 6, 0x00010203u) == 0 && TVX_GetPixel(image, 1, 12, 6) == 0x00010203,
                "pixel");
     }
+    {
+        /* Raw rows through the import library: a bottom-up 2 x 2 DIB in, the
+         * rows out top row first. */
+        const uint8_t rows[16] = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
+        uint8_t header[40], out[16];
+        expect(TVX_InsertPageFromMemory(image, -1, 2, 2, TVX_RAW_24BIT, 0, NULL, rows + 8, -8) == 0,
+               "a page from memory");
+        expect(TVX_GetPageData(image, 2, header, NULL, out, 4) == 0 && header[14] == 24 && out[0] == 7 &&
+                   out[8] == 1, "the page's data");
+    }
+#ifdef _WIN32
+    {
+        /* A page lent as a device context: the handle passes as it is, and
+         * the page, in use, is still drawn (here into that device context). */
+        const TVX_RESULT lent = TVX_CreatePageDC(image, 2, NULL);
+        void* dc = (void*)(intptr_t)lent;
+        expect(dc != NULL && TVX_CreatePageDC(image, 2, NULL) == lent, "a page device context, the same one twice");
+        expect(TVX_SetPixel(image, 2, 0, 0, 0) == TVX_PAGE_IN_USE, "the page is in use meanwhile");
+        expect(TVX_Draw(image, 2, dc, 0, 0, 2, 2, 0, 0) == 0, "a page in use is drawn");
+        expect(TVX_ReleasePageDC(image, 2, dc) == 0 && TVX_SetPixel(image, 2, 0, 0, 0) == 0, "released");
+    }
+#endif
+    /* Scanning through the import library: no scanning module lies beside
+     * the library here. */
+    expect(TVX_TWAINScanImage(0, 1, NULL, 0) == TVX_SCANNER_UNAVAILABLE &&
+               TVX_WIAScanImage(1, 0, NULL, 0) == TVX_SCANNER_UNAVAILABLE,
+           "no scanning module");
+    expect(TVX_ScanImage(0, 1, NULL, 0) == TVX_SCAN_FAILED, "TVX_ScanImage gives up");
+    {
+        /* A PNG page read on demand and left open: the plug-in's instance
+         * is still held when the process ends without unloading the
+         * library, which must then end quietly. */
+        const char* file = "c_host_left_open.png";
+        remove(file);
+        if (TVX_SetSaveFormat(image, 1, (int32_t)TVX_TAG('P', 'N', 'G', ' ')) == 0 &&
+            TVX_AppendPageToFile(image, 1, file, 0) == 0) {
+            TVX_IMAGE open = TVX_AddImageFromFile(file, NULL, 0);
+            expect(!TVX_FAILED(open) && TVX_GetPageWidth(open, 0) == 13, "a PNG page on demand");
+        }
+    }
     expect(TVX_RemoveImage(image) == 0, "the image is removed");
     printf("c_host: %s\n", failures ? "FAILED" : "ok");
     return failures ? 1 : 0;

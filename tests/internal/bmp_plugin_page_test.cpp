@@ -85,14 +85,27 @@ TEST(BmpPluginPage, DecodingGrowsAFullFieldListByItsGrowthStep) {
 }
 
 TEST(BmpPluginPage, PagesTooLargeFor32BitsFailTheAllocation) {
-    // The header of the corpus' reallybig.bmp: 3,000,000 x 2,000,000 at 24 bits.
+    // The header of the corpus' reallybig.bmp (3,000,000 x 2,000,000 at 24
+    // bits) over 64 bytes is refused at its description.
     BmpRecipe recipe;
     recipe.width = 3000000;
     recipe.height = 2000000;
     recipe.bitCount = 24;
     recipe.pixels.assign(64, 0);
-    Page page;
     std::uint32_t flags = 0;
+    {
+        Page page;
+        EXPECT_EQ(TVX_FMT_BAD_DATA, ReadInto(page, BuildBmp(recipe), &flags));
+        EXPECT_EQ(nullptr, page.bits);
+    }
+    // A 2 GiB page over a stream that could fill it (at 256 page bytes per
+    // byte) is described, and its allocation fails.
+    recipe.width = 65536;
+    recipe.height = 32768;
+    recipe.bitCount = 8;
+    recipe.palette = tvxtest::TestPalette(256);
+    recipe.pixels.assign(8u << 20, 0);
+    Page page;
     EXPECT_EQ(OutOfMemory, ReadInto(page, BuildBmp(recipe), &flags));
     EXPECT_EQ(nullptr, page.bits);
     EXPECT_EQ(0, page.stride);

@@ -14,7 +14,7 @@
 #include "colour/query/colour_count_kernels.h"
 #include "compose/fill/fill_kernels.h"
 #include "filters/neighbourhood/mosaic_kernels.h"
-#include "filters/neighbourhood/mosaic_kernels.h"
+#include "filters/tone/tone_kernels.h"
 #include "geometry/geometry_kernels.h"
 #include "geometry/rotate/rotate_kernels.h"
 #include "geometry/scale/scale_kernels.h"
@@ -87,8 +87,9 @@ std::vector<TableRow> Tables() {
         Row("horizontal shear (format, mode)", HorizontalShearKernels, ByFormatAndMode(2, ShearIndex), "xxxxxxxx"),
         Row("rotation (format, mode)", RotateKernels, ByFormatAndMode(2, RotateIndex), "xxxxxxxx"),
         Row("scaling (format, method)", ScaleKernels, ByFormatAndMode(2, ScaleIndex), "xxxxxxxx"),
-        Row("mosaic by sample (format)", MosaicSampleKernels, ByFormat(MosaicSampleIndex), "xxxx"),
-        Row("mosaic by average (format)", MosaicAverageKernels, ByFormat(MosaicAverageIndex), "xxxx"),
+        // Gray8 pages are relabelled Palette8 before the tone kernels.
+        Row("tone tables (format)", ToneKernels, ByFormat(ToneIndex), "x.xx"),
+        Row("channel ranges (format)", ChannelRangeKernels, ByFormat(ChannelRangeIndex), "x.xx"),
     };
 }
 
@@ -149,6 +150,12 @@ TEST(KernelTables, NamedKeysReachTheirKernels) {
     EXPECT_EQ(&ShearVerticalRgb24, VerticalShearKernels[ShearIndex(kRgb24, kWholePixels)]);
     EXPECT_EQ(&RotateWholePixelsMono1, RotateKernels[RotateIndex(kMono1, kWholePixels)]);
     EXPECT_EQ(&RotateWholePixels, RotateKernels[RotateIndex(kGray8, kWholePixels)]);
+    // The indexed formats change their colour tables, Rgb24 its pixels.
+    EXPECT_EQ(&ApplyTonesIndexed, ToneKernels[ToneIndex(kMono1)]);
+    EXPECT_EQ(&ApplyTonesIndexed, ToneKernels[ToneIndex(kPalette8)]);
+    EXPECT_EQ(&ApplyTonesRgb24, ToneKernels[ToneIndex(kRgb24)]);
+    EXPECT_EQ(&ScanRangesIndexed, ChannelRangeKernels[ChannelRangeIndex(kPalette8)]);
+    EXPECT_EQ(&ScanRangesRgb24, ChannelRangeKernels[ChannelRangeIndex(kRgb24)]);
 }
 
 }  // namespace

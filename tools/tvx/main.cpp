@@ -8,6 +8,10 @@
 //                    reads IN, applies edit steps, writes OUT
 //   tvx pages FILE delete N | move A B
 //                    edits the pages of a multi-page file in place
+//   tvx scan [--wia|--twain] [--select] OUT
+//                    acquires pages through the scanning module, writes OUT
+//   tvx copy FILE[:PAGE], tvx paste OUT, tvx show FILE[:PAGE]
+//                    the clipboard and a window (Windows build)
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -88,7 +92,10 @@ void Usage(FILE* out) {
                  "                     lists the options and steps)\n"
                  "  pages FILE delete N | pages FILE move A B\n"
                  "                     delete or move pages of a multi-page file in place\n"
-                 "Exit codes: 0 success, 1 some file or operation failed, 2 usage error.\n");
+                 "  scan [--wia|--twain] [--select] OUT\n"
+                 "                     acquire pages from a scanner and write them (tvx scan --help)\n");
+    tvxtool::WindowsUsage(out);
+    std::fprintf(out, "Exit codes: 0 success, 1 some file or operation failed, 2 usage error.\n");
 }
 
 }  // namespace
@@ -104,6 +111,10 @@ int main(int argc, char** argv) {
     if (command == "info") return tvxtool::InfoCommand(argc - 2, argv + 2);
     if (command == "convert") return tvxtool::ConvertCommand(argc - 2, argv + 2);
     if (command == "pages") return tvxtool::PagesCommand(argc - 2, argv + 2);
+    if (command == "scan") return tvxtool::ScanCommand(argc - 2, argv + 2);
+    if (command == "copy") return tvxtool::CopyCommand(argc - 2, argv + 2);
+    if (command == "paste") return tvxtool::PasteCommand(argc - 2, argv + 2);
+    if (command == "show") return tvxtool::ShowCommand(argc - 2, argv + 2);
     std::fprintf(stderr, "tvx: unknown command '%s'\n", argv[1]);
     Usage(stderr);
     return kExitUsage;

@@ -15,6 +15,13 @@ constexpr std::uint32_t kLargestHeaderSize = 0x7FFF0000u;
 // masks themselves, at offsets 40 to 51.
 constexpr std::uint32_t kHeaderWithMasks = 52;
 constexpr std::uint32_t kMaskBytes = 12;
+// A page larger than this whose pixels would need more than kLargestExpansion
+// page bytes for each byte of the stream is refused: no real file expands
+// that much (run-length data reaches about 128, uncompressed data 2), so the
+// header describes a page the stream cannot fill, and building it would let a
+// few bytes commit gigabytes of zeros.
+constexpr std::uint64_t kUnguardedPageBytes = 64u << 20;
+constexpr std::uint64_t kLargestExpansion = 256;
 
 std::uint32_t DefaultColourCount(std::uint32_t bitsPerPixel) {
     switch (bitsPerPixel) {
@@ -85,6 +92,11 @@ std::int32_t ReadBmpPageInfo(BmpInstance& bmp, std::int32_t page, TVX_PageInfo* 
         height = -height;
         bmp.bottomUp = false;
     }
+    // Both factors are below 2^33 and 2^31: the product fits in 64 bits.
+    const std::uint64_t pageBytes =
+        codecs::DecodedRowSize(bmp.bitsPerPixel, static_cast<std::uint32_t>(width)) * static_cast<std::uint64_t>(height);
+    const auto streamBytes = static_cast<std::uint64_t>(tvxkit::StreamLength(bmp.stream));
+    if (pageBytes > kUnguardedPageBytes && pageBytes > kLargestExpansion * streamBytes) return FmtBadData;
     bmp.width = static_cast<std::uint32_t>(width);
     bmp.height = static_cast<std::uint32_t>(height);
     bmp.seekCorrection = static_cast<std::int32_t>(static_cast<std::int64_t>(size) - consumed);

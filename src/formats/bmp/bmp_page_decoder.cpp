@@ -47,10 +47,14 @@ void ReadColourTable(const BmpInstance& bmp, void* colourTable) {
 // Moves to the pixel data and gives the number of bytes the file header says
 // it holds: file size - data offset, or with the offset's lower 16 bits when
 // that leaves nothing, or from the current position when that still leaves
-// nothing. False when no data is left at all.
+// nothing. A file size that leaves nothing after the offset, or that the
+// stream does not reach, cannot be right: the stream's real length stands in
+// for it. False when no data is left at all.
 bool LocatePixelData(const BmpInstance& bmp, std::uint64_t& size) {
-    const std::int64_t fileSize = LoadU32(bmp.fileHeader + 2);
+    const std::int64_t length = tvxkit::StreamLength(bmp.stream);
+    std::int64_t fileSize = LoadU32(bmp.fileHeader + 2);
     const std::uint32_t offset = LoadU32(bmp.fileHeader + 10);
+    if (fileSize <= offset || fileSize > length) fileSize = length;
     std::uint32_t used = offset;
     std::int64_t bytes = fileSize - used;
     if (bytes <= 0) {
@@ -58,10 +62,7 @@ bool LocatePixelData(const BmpInstance& bmp, std::uint64_t& size) {
         bytes = fileSize - used;
     }
     if (bytes > 0) {
-        if (used > kLargestBlock)
-            bmp.stream.Seek(0, 2);  // beyond any stream: no pixel data
-        else if (used != 0)
-            bmp.stream.Seek(static_cast<std::int32_t>(used), 0);
+        if (used != 0) bmp.stream.Seek(static_cast<std::int32_t>(used), 0);
         size = static_cast<std::uint64_t>(bytes);
         return true;
     }

@@ -22,13 +22,22 @@ std::uint32_t PageCountOf(const ReadSource& source) {
     return source.detected.pageCount > 0 ? static_cast<std::uint32_t>(source.detected.pageCount) : 0u;
 }
 
-// Describes file page i with the quiet meter lent to the plug-in.
-bool DescribePage(ReadSource& source, std::int32_t i, ProgressMeter& quiet, PageInfo* info) {
+// Describes file page i with the quiet meter lent to the plug-in; the
+// plug-in's result.
+std::int32_t DescribePage(ReadSource& source, std::int32_t i, ProgressMeter& quiet, PageInfo* info) {
     FormatPlugin& plugin = *source.detected.plugin;
     const StreamFunctions lent = WithMeter(source.functions, &quiet);
     plugin.SetFunctions(source.detected.instance, &lent);
     *info = PageInfo{};
-    return !IsPluginFailure(plugin.GetPageInfo(source.detected.instance, i, info));
+    return plugin.GetPageInfo(source.detected.instance, i, info);
+}
+
+// An eager read that ends without a page, where the plug-in refused the data
+// of a page it described (a header it will not decode, a page far larger
+// than the file could fill), fails: the host is told the file is bad rather
+// than handed an empty image.
+ResultCode RefusedWhenEmpty(ResultCode result, bool refused, const Image& image) {
+    return result == kOk && refused && image.PageCount() == 0 ? FileError : result;
 }
 
 // The per-page arrays handed to fmt_DecodeAllPages, freed with the object.
@@ -72,11 +81,14 @@ ResultCode ReadPagesOneByOne(ReadSource& source, Image& image, ProgressMeter& qu
         return Cancelled;
     }
     ResultCode result = kOk;
+    bool refused = false;
     for (std::uint32_t i = 0; i < pageCount; ++i) {
         const auto fileIndex = static_cast<std::int32_t>(i);
         quiet.Start(nullptr, 1);
         PageInfo info;
-        if (DescribePage(source, fileIndex, quiet, &info)) {
+        const std::int32_t described = DescribePage(source, fileIndex, quiet, &info);
+        refused = refused || described == FmtBadData;
+        if (!IsPluginFailure(described)) {
             ResultCode failure = kOk;
             Page* page = NewPageFromInfo(info, &failure);
             if (failure == OutOfMemory) {
@@ -110,7 +122,7 @@ ResultCode ReadPagesOneByOne(ReadSource& source, Image& image, ProgressMeter& qu
         if (image.meter.Advance(i + 1) == 0) break;
     }
     image.meter.Finish(true);
-    return result;
+    return RefusedWhenEmpty(result, refused, image);
 }
 
 ResultCode ReadAllPagesAtOnce(ReadSource& source, Image& image, ProgressMeter& quiet) {
@@ -123,14 +135,19 @@ ResultCode ReadAllPagesAtOnce(ReadSource& source, Image& image, ProgressMeter& q
     ResultCode result = kOk;
     PageInfo shared{};
     quiet.Start(nullptr, uniform ? 1u : pageCount);
-    if (uniform && !DescribePage(source, 0, quiet, &shared)) result = FileError;
+    if (uniform && IsPluginFailure(DescribePage(source, 0, quiet, &shared))) result = FileError;
 
     // `built` never exceeds pageCount: one entry per page described, at most
     // one per file page.
     std::uint32_t built = 0;
+    bool refused = false;
     for (std::uint32_t i = 0; i < pageCount && result != FileError; ++i) {
         PageInfo info = shared;
-        if (!uniform && !DescribePage(source, static_cast<std::int32_t>(i), quiet, &info)) continue;
+        if (!uniform) {
+            const std::int32_t described = DescribePage(source, static_cast<std::int32_t>(i), quiet, &info);
+            refused = refused || described == FmtBadData;
+            if (IsPluginFailure(described)) continue;
+        }
         ResultCode failure = kOk;
         Page* page = NewPageFromInfo(info, &failure);
         if (failure == OutOfMemory) {
@@ -160,6 +177,7 @@ ResultCode ReadAllPagesAtOnce(ReadSource& source, Image& image, ProgressMeter& q
         ++built;
     }
     quiet.Finish(true);
+    result = RefusedWhenEmpty(result, refused, image);
     if (result != kOk) return result;
 
     const StreamFunctions lent = WithMeter(source.functions, &image.meter);
@@ -191,7 +209,7 @@ ResultCode DescribePendingPages(ReadSource& source, Image& image, ProgressMeter&
     ResultCode result = kOk;
     for (std::uint32_t i = 0; i < pageCount; ++i) {
         PageInfo info;
-        if (!DescribePage(source, static_cast<std::int32_t>(i), quiet, &info)) continue;
+        if (IsPluginFailure(DescribePage(source, static_cast<std::int32_t>(i), quiet, &info))) continue;
         ResultCode failure = kOk;
         Page* page = NewPageFromInfo(info, &failure);
         if (failure == OutOfMemory) {
