@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::int32_t kFramesLookedAt = 3;
 // Every frame composites a whole screen: larger screens only slow the search.
-constexpr std::uint64_t kLargestScreen = 1u << 18;
+constexpr std::uint64_t kLargestScreen = 1u << 16;
 
 const FmtTable& Gif() {
     static const FmtTable table = [] {

@@ -108,9 +108,12 @@ bool DrawFrame(GifFileType* gif, const tvxkit::Stream& stream, const GifStructur
     // 4, every 4th from 2, every 2nd from 1.
     static const std::uint32_t kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
     const std::uint32_t passes = frame.interlaced ? 4 : 1;
+    // Rows below the page need not be decoded when no later row comes back up.
+    const std::uint32_t visible = frame.top >= height ? 0 : height - frame.top;
+    const std::uint32_t rows = frame.interlaced || h < visible ? h : visible;
     for (std::uint32_t pass = 0; pass < passes; ++pass) {
         const std::uint32_t step = frame.interlaced ? kStep[pass] : 1;
-        for (std::uint32_t row = frame.interlaced ? kStart[pass] : 0; row < h; row += step) {
+        for (std::uint32_t row = frame.interlaced ? kStart[pass] : 0; row < rows; row += step) {
             if (DGifGetLine(gif, line.data(), static_cast<int>(w)) != GIF_OK) return true;
             const std::uint32_t y = frame.top + row;
             if (y < height && frame.left < width) {

@@ -728,7 +728,7 @@ TEST(TiffPlugin, HostileFilesEndInCleanFailures) {
     struct Case {
         const char* name;
         std::vector<std::uint8_t> file;
-        int32_t pages;  // -1: refused at detection
+        int32_t pages;  // -1: refused
     };
     auto patched = [&](auto change) {
         std::vector<std::uint8_t> file = good;
@@ -761,7 +761,8 @@ TEST(TiffPlugin, HostileFilesEndInCleanFailures) {
                  if (f[e] == 0x11 && f[e + 1] == 1) f[e + 11] = 0x40;  // StripOffsets
          }),
          1},
-        {"1.2 GB of pixels in a small file", bomb, 0},
+        // Its one page refused unread: a read left with no page fails.
+        {"1.2 GB of pixels in a small file", bomb, -1},
         {"not TIFF at all", std::vector<std::uint8_t>{'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0}, -1},
     };
     for (const Case& c : cases) {
