@@ -17,6 +17,9 @@ namespace {
 
 // Pages of one input looked at, against slow inputs of thousands of pages.
 constexpr std::int32_t kPagesLookedAt = 3;
+// Larger pages (a 1-bit page of 8 MB has 64 million pixels to compare)
+// only slow the search down.
+constexpr std::uint64_t kLargestPageBytes = 1u << 18;
 
 const FmtTable& Tiff() {
     static const FmtTable table = [] {
@@ -85,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int32_t pages = 0;
     for (std::int32_t index = 0; index < kPagesLookedAt; ++index) {
         Page page;
-        if (ReadPageOf(Tiff(), data, size, index, page, stopAt, pages) != 0 || stopAt >= 0) break;
+        if (ReadPageOf(Tiff(), data, size, index, page, stopAt, pages, kLargestPageBytes) != 0 || stopAt >= 0) break;
         const bool grey = page.format == kGray8;
         const std::uint32_t bpp = page.format == kMono1 ? 1 : page.format == kRgb24 ? 24 : 8;
         const std::vector<std::uint8_t> file = WritePage(Tiff(), page, bpp, grey, false);
