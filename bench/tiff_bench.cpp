@@ -13,7 +13,9 @@
 //              outside the timing): TVX_DeletePageFromFile; FreeImage_Open-
 //              MultiBitmap for writing, DeletePage (50), CloseMultiBitmap
 //              (which writes the file again, in G4);
-//   Move       page 0 moved to the end of a copy: TVX_MovePageInFile.
+//   Move       page 0 moved to the end of a copy: TVX_MovePageInFile;
+//   Copy       the file copied (std::filesystem::copy_file), for scale: an
+//              edit that never loses the file writes at least a copy of it.
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
@@ -219,6 +221,13 @@ void BM_Tiff100G4_Move_Tvx(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Tiff100G4_Move_Tvx)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Tiff100G4_Copy_FileCopy(benchmark::State& state) {
+    const BenchFile& file = File();
+    for (auto _ : state) file.Copy();
+    state.SetBytesProcessed(state.iterations() * file.bytes);
+}
+BENCHMARK(BM_Tiff100G4_Copy_FileCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // libtiff into one plain buffer per page, for scale.
 bool ReadDirectoryStrips(TIFF* tif, std::vector<std::uint8_t>& buffer) {

@@ -157,6 +157,13 @@ std::uint64_t MemoryFile::Write(const void* buffer, std::uint64_t count) {
 }
 
 bool TiffHandle::Open(ClientFile& file, const char* mode) {
+#if defined(_WIN32)
+    // The Windows module links its own libtiff: its few messages that name
+    // no handle go nowhere either (elsewhere libtiff is the system's, shared
+    // with the host program, whose handlers are its own).
+    static const bool silenced = (TIFFSetErrorHandler(nullptr), TIFFSetWarningHandler(nullptr), true);
+    (void)silenced;
+#endif
     Close();
     log_.failed = false;
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();

@@ -778,6 +778,46 @@ TEST(TiffPlugin, HostileFilesEndInCleanFailures) {
     }
 }
 
+TEST(TiffPlugin, DirectoriesAPagePointsToMoveWithIt) {
+    // Page 1 points to an EXIF directory (placed after everything, its date
+    // held apart): deleting page 0 slides both down, the pointer follows.
+    const TiffPage plain = MakeStored(30, 20, 1, 8, 1, 1);
+    TiffPage withExif = MakeStored(6, 4, 2, 8, 3, 2);
+    withExif.extra.push_back(TiffPage::Extra{34665, 4, 1, {0, 0, 0, 0}});
+    std::vector<std::uint8_t> file = TiffWriter(false, false).Build({plain, withExif});
+    if (file.size() & 1) file.push_back(0);
+    const std::uint32_t exif = static_cast<std::uint32_t>(file.size());
+    const std::string date = "2024:12:24 10:00:00";
+    const std::uint32_t text = exif + 2 + 2 * 12 + 4;
+    auto put16 = [&](std::uint32_t v) { file.push_back(static_cast<std::uint8_t>(v)), file.push_back(static_cast<std::uint8_t>(v >> 8)); };
+    auto put32 = [&](std::uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
+    put16(2);
+    put16(36867), put16(2), put32(20), put32(text);  // DateTimeOriginal, ASCII, at `text`
+    put16(40962), put16(4), put32(1), put32(6);      // PixelXDimension, LONG, inline
+    put32(0);
+    file.insert(file.end(), date.begin(), date.end());
+    file.push_back(0);
+    const TiffView view(file);
+    for (std::uint64_t e = view.pages[1].offset + 2;; e += 12)
+        if (file[e] == 0x69 && file[e + 1] == 0x87) {
+            for (int i = 0; i < 4; ++i) file[e + 8 + i] = static_cast<std::uint8_t>(exif >> (8 * i));
+            break;
+        }
+    TempFolder folder;
+    const std::string path = folder.Write("exif.tif", file);
+    ASSERT_EQ(1, TVX(TVX_DeletePageFromFile)(path.c_str(), 0, nullptr, 0));
+    const std::vector<std::uint8_t> edited = FileBytes(path);
+    const TiffView after(edited);
+    ASSERT_EQ(1u, after.pages.size());
+    const std::uint64_t moved = after.pages[0].Tag(34665);
+    EXPECT_LT(moved, exif);
+    TiffView::Directory directory;
+    ASSERT_TRUE(after.Read(moved, directory));
+    EXPECT_EQ(date + std::string(1, '\0'), directory.texts[36867]);
+    EXPECT_EQ(6u, directory.Tag(40962));
+    ExpectPages(edited, {withExif});
+}
+
 TEST(TiffPlugin, FilesWhoseStructureCannotBeFollowedAreNotEdited) {
     // A page with an entry of a type no TIFF reader knows, a page whose
     // strips have no byte counts, a page with old JPEG tables.

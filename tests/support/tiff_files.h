@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace tvxtest {
@@ -224,39 +225,52 @@ public:
         std::uint64_t ifd = bigTiff_ ? Get(8, 8) : Get(4, 4);
         while (ifd && ifd < f_.size() && pages.size() < 100000) {
             Directory d;
-            d.offset = ifd;
-            const std::uint64_t n = Get(ifd, bigTiff_ ? 8 : 2);
-            const std::uint64_t entry = bigTiff_ ? 20 : 12, first = ifd + (bigTiff_ ? 8 : 2);
-            if (first + n * entry + (bigTiff_ ? 8 : 4) > f_.size()) break;
-            for (std::uint64_t i = 0; i < n; ++i) {
-                const std::uint64_t e = first + i * entry;
-                const std::uint16_t tag = static_cast<std::uint16_t>(Get(e, 2)), type = static_cast<std::uint16_t>(Get(e + 2, 2));
-                const std::uint64_t count = Get(e + 4, bigTiff_ ? 8 : 4);
-                const int size = type == 3 ? 2 : type == 4 || type == 13 ? 4 : type == 16 || type == 18 ? 8 : type == 5 ? 8 : 1;
-                const std::uint64_t bytes = count * size;
-                std::uint64_t at = e + (bigTiff_ ? 12 : 8);
-                if (bytes > (bigTiff_ ? 8u : 4u)) {
-                    at = Get(at, bigTiff_ ? 8 : 4);
-                    d.bytes += bytes;
-                }
-                std::vector<std::uint64_t> values;
-                if (type == 3 || type == 4 || type == 13 || type == 16 || type == 18)
-                    for (std::uint64_t k = 0; k < count && at + (k + 1) * size <= f_.size(); ++k)
-                        values.push_back(Get(at + k * size, size));
-                d.tags[tag] = values;
-            }
-            d.bytes += (bigTiff_ ? 16 : 6) + n * entry;
-            for (std::uint16_t counts : {std::uint16_t{279}, std::uint16_t{325}})
-                if (d.tags.count(counts))
-                    for (std::uint64_t c : d.tags[counts]) d.bytes += c;
+            if (!Read(ifd, d)) break;
             pages.push_back(d);
-            ifd = Get(first + n * entry, bigTiff_ ? 8 : 4);
+            ifd = d.next;
         }
     }
 
+    struct Directory;
+    // The directory at an offset (a page's, or one a page points to).
+    bool Read(std::uint64_t ifd, Directory& d) const {
+        d = Directory();
+        d.offset = ifd;
+        const std::uint64_t n = Get(ifd, bigTiff_ ? 8 : 2);
+        const std::uint64_t entry = bigTiff_ ? 20 : 12, first = ifd + (bigTiff_ ? 8 : 2);
+        if (first + n * entry + (bigTiff_ ? 8 : 4) > f_.size()) return false;
+        for (std::uint64_t i = 0; i < n; ++i) {
+            const std::uint64_t e = first + i * entry;
+            const std::uint16_t tag = static_cast<std::uint16_t>(Get(e, 2)), type = static_cast<std::uint16_t>(Get(e + 2, 2));
+            const std::uint64_t count = Get(e + 4, bigTiff_ ? 8 : 4);
+            const int size = type == 3 ? 2 : type == 4 || type == 13 ? 4 : type == 16 || type == 18 ? 8 : type == 5 ? 8 : 1;
+            const std::uint64_t bytes = count * size;
+            std::uint64_t at = e + (bigTiff_ ? 12 : 8);
+            if (bytes > (bigTiff_ ? 8u : 4u)) {
+                at = Get(at, bigTiff_ ? 8 : 4);
+                d.bytes += bytes;
+            }
+            std::vector<std::uint64_t> values;
+            if (type == 3 || type == 4 || type == 13 || type == 16 || type == 18)
+                for (std::uint64_t k = 0; k < count && at + (k + 1) * size <= f_.size(); ++k)
+                    values.push_back(Get(at + k * size, size));
+            if (type == 2 && at + count <= f_.size())
+                d.texts[tag] = std::string(f_.begin() + static_cast<std::ptrdiff_t>(at),
+                                           f_.begin() + static_cast<std::ptrdiff_t>(at + count));
+            d.tags[tag] = values;
+        }
+        d.bytes += (bigTiff_ ? 16 : 6) + n * entry;
+        for (std::uint16_t counts : {std::uint16_t{279}, std::uint16_t{325}})
+            if (d.tags.count(counts))
+                for (std::uint64_t c : d.tags[counts]) d.bytes += c;
+        d.next = Get(first + n * entry, bigTiff_ ? 8 : 4);
+        return true;
+    }
+
     struct Directory {
-        std::uint64_t offset = 0;
+        std::uint64_t offset = 0, next = 0;
         std::map<std::uint16_t, std::vector<std::uint64_t>> tags;
+        std::map<std::uint16_t, std::string> texts;  // ASCII entries
         // Bytes of the directory, its values held apart and its strips or tiles.
         std::uint64_t bytes = 0;
         std::uint64_t Tag(std::uint16_t tag, std::uint64_t absent = 0) const {
