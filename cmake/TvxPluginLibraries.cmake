@@ -1,5 +1,5 @@
 # The libraries the format plug-ins are built on, as imported targets:
-#   tvx_lib_zlib, tvx_lib_spng, tvx_lib_jpeg
+#   tvx_lib_zlib, tvx_lib_spng, tvx_lib_jpeg, tvx_lib_tiff, tvx_lib_gif
 # Linux links Debian's i386 -dev packages. Windows links static archives
 # cross-built from Debian's source packages by scripts/deps.sh into a cache
 # outside the build folder (run here when the cache lacks them), and zlib from
@@ -22,7 +22,7 @@ if(WIN32)
     string(REGEX REPLACE "^[^=]*=" "" prefix "${line}")
     set(tvx_prefix_${name} "${prefix}")
   endforeach()
-  foreach(name zlib spng jpeg)
+  foreach(name zlib spng jpeg tiff gif)
     if(NOT tvx_prefix_${name})
       message(FATAL_ERROR "No Windows build of ${name} for the plug-ins (run scripts/setup.sh)")
     endif()
@@ -38,17 +38,31 @@ if(WIN32)
   add_library(tvx_lib_jpeg STATIC IMPORTED GLOBAL)
   set_target_properties(tvx_lib_jpeg PROPERTIES IMPORTED_LOCATION ${tvx_prefix_jpeg}/lib/libjpeg.a
                         INTERFACE_INCLUDE_DIRECTORIES ${tvx_prefix_jpeg}/include)
+  # libtiff's JPEG and Deflate codecs call the libjpeg-turbo and zlib above.
+  add_library(tvx_lib_tiff STATIC IMPORTED GLOBAL)
+  set_target_properties(tvx_lib_tiff PROPERTIES IMPORTED_LOCATION ${tvx_prefix_tiff}/lib/libtiff.a
+                        INTERFACE_INCLUDE_DIRECTORIES ${tvx_prefix_tiff}/include
+                        INTERFACE_LINK_LIBRARIES "tvx_lib_jpeg;tvx_lib_zlib")
+  add_library(tvx_lib_gif STATIC IMPORTED GLOBAL)
+  set_target_properties(tvx_lib_gif PROPERTIES IMPORTED_LOCATION ${tvx_prefix_gif}/lib/libgif.a
+                        INTERFACE_INCLUDE_DIRECTORIES ${tvx_prefix_gif}/include)
 else()
   set(tvx_i386 /usr/lib/i386-linux-gnu)
   find_library(TVX_ZLIB_LIB z PATHS ${tvx_i386} NO_DEFAULT_PATH)
   find_library(TVX_SPNG_LIB spng PATHS ${tvx_i386} NO_DEFAULT_PATH)
   find_library(TVX_JPEG_LIB jpeg PATHS ${tvx_i386} NO_DEFAULT_PATH)
+  find_library(TVX_TIFF_LIB tiff PATHS ${tvx_i386} NO_DEFAULT_PATH)
+  find_library(TVX_GIF_LIB gif PATHS ${tvx_i386} NO_DEFAULT_PATH)
   find_path(TVX_SPNG_INCLUDE spng.h)
   find_path(TVX_JPEG_INCLUDE jpeglib.h)
-  foreach(var TVX_ZLIB_LIB TVX_SPNG_LIB TVX_JPEG_LIB TVX_SPNG_INCLUDE TVX_JPEG_INCLUDE)
+  # tiffconf.h and tiffio.h live in the i386 multiarch folder only.
+  find_path(TVX_TIFF_INCLUDE tiffio.h PATHS /usr/include/i386-linux-gnu NO_DEFAULT_PATH)
+  find_path(TVX_GIF_INCLUDE gif_lib.h)
+  foreach(var TVX_ZLIB_LIB TVX_SPNG_LIB TVX_JPEG_LIB TVX_TIFF_LIB TVX_GIF_LIB TVX_SPNG_INCLUDE TVX_JPEG_INCLUDE
+              TVX_TIFF_INCLUDE TVX_GIF_INCLUDE)
     if(NOT ${var})
-      message(FATAL_ERROR "${var} not found: the plug-ins need zlib1g-dev, libspng-dev and libjpeg62-turbo-dev "
-                          "for i386 (run scripts/setup.sh)")
+      message(FATAL_ERROR "${var} not found: the plug-ins need zlib1g-dev, libspng-dev, libjpeg62-turbo-dev, "
+                          "libtiff-dev and libgif-dev for i386 (run scripts/setup.sh)")
     endif()
   endforeach()
   add_library(tvx_lib_zlib SHARED IMPORTED GLOBAL)
@@ -60,4 +74,10 @@ else()
   # jconfig.h lives in the i386 multiarch folder, which -m32 searches.
   set_target_properties(tvx_lib_jpeg PROPERTIES IMPORTED_LOCATION ${TVX_JPEG_LIB}
                         INTERFACE_INCLUDE_DIRECTORIES ${TVX_JPEG_INCLUDE})
+  add_library(tvx_lib_tiff SHARED IMPORTED GLOBAL)
+  set_target_properties(tvx_lib_tiff PROPERTIES IMPORTED_LOCATION ${TVX_TIFF_LIB}
+                        INTERFACE_INCLUDE_DIRECTORIES ${TVX_TIFF_INCLUDE})
+  add_library(tvx_lib_gif SHARED IMPORTED GLOBAL)
+  set_target_properties(tvx_lib_gif PROPERTIES IMPORTED_LOCATION ${TVX_GIF_LIB}
+                        INTERFACE_INCLUDE_DIRECTORIES ${TVX_GIF_INCLUDE})
 endif()

@@ -85,6 +85,54 @@ inline std::int32_t ReadPage(const FmtTable& fmt, const std::uint8_t* file, std:
     return result;
 }
 
+// Decodes page `index` of a file of any number of pages into `page` the
+// same way (pages above `largest` bytes are left undecoded); the plug-in's
+// result. `pages` receives the page count (or the failure), and a page
+// index past the last is checked to be refused.
+inline std::int32_t ReadPageOf(const FmtTable& fmt, const std::uint8_t* file, std::size_t size, std::int32_t index,
+                               Page& page, int stopAt, std::int32_t& pages, std::uint64_t largest = kLargestPage) {
+    ByteStream stream(file, size);
+    stream.readOnly = true;
+    Stopper stopper{stopAt};
+    TVX_StreamFunctions functions = stream.Functions(&Stopper::Progress, &stopper);
+    TVX_FormatInterface instance = fmt.CreateInterface(0, 1, &functions);
+    Check(instance != nullptr);
+    stream.position = 0;
+    pages = fmt.GetPagesCount(instance);
+    std::int32_t result = pages;
+    if (pages > index) {
+        TVX_PageInfo info{};
+        result = fmt.GetPageInfo(instance, index, &info);
+        if (result == 0) {
+            Check(info.width >= 1 && info.width <= 0x7FFFFFFFu && info.height >= 1 && info.height <= 0x7FFFFFFFu);
+            Check(info.pixelFormat <= TVX_RGB24);
+            page.SetShape(static_cast<std::int32_t>(info.pixelFormat), static_cast<std::int32_t>(info.width),
+                          static_cast<std::int32_t>(info.height));
+            if (RowBytesOf(page.format, page.Width()) * info.height > largest) {
+                result = TVX_FMT_BAD_DATA;
+            } else if ((result = AllocatePixels(page)) == kOk) {
+                std::uint32_t flags = 0xFFFFFFFFu;
+                result = fmt.DecodePage(instance, index, page.bits, page.colours, &page.header.clrUsed,
+                                        PluginView(page.fields), &flags);
+                Check(result == 0 || IsReadFailure(result));
+                // Only page-fixing flags; the rows are left as decoded.
+                Check(result != 0 || (flags & ~0x3Fu) == 0);
+                Check(page.header.clrUsed <= 256);
+                std::uint32_t past = 0xFFFFFFFFu;
+                Check(fmt.DecodePage(instance, pages, page.bits, page.colours, nullptr, nullptr, &past) ==
+                      TVX_FMT_BAD_PAGE);
+                Check(past == 0);
+            }
+        } else {
+            Check(IsReadFailure(result));
+        }
+    } else if (pages <= 0) {
+        Check(IsReadFailure(pages));
+    }
+    Check(fmt.DestroyInterface(instance) == 0);
+    return result;
+}
+
 // The colour of every pixel as blue | green << 8 | red << 16.
 inline std::vector<std::uint32_t> Colours(const Page& page) {
     std::vector<std::uint32_t> colours;

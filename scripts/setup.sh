@@ -11,7 +11,8 @@ for tool in cmake ninja i686-w64-mingw32-g++-posix wine clang nasm dpkg-source p
 done
 for file in /usr/src/googletest/CMakeLists.txt /usr/lib/i386-linux-gnu/libbenchmark.so \
     /usr/lib/gcc/x86_64-linux-gnu/12/32/libasan.so /usr/i686-w64-mingw32/lib/libz.a \
-    /usr/lib/i386-linux-gnu/libspng.so /usr/lib/i386-linux-gnu/libjpeg.so /usr/lib/i386-linux-gnu/libz.so; do
+    /usr/lib/i386-linux-gnu/libspng.so /usr/lib/i386-linux-gnu/libjpeg.so /usr/lib/i386-linux-gnu/libz.so \
+    /usr/lib/i386-linux-gnu/libtiff.so /usr/lib/i386-linux-gnu/libgif.so /usr/bin/tiffinfo; do
   [ -e "$file" ] || need=1
 done
 [ -e /usr/bin/convert ] || need=1  # ImageMagick (another "convert" may come first on the path)

@@ -1,9 +1,9 @@
 // The registry as a host sees it: the library discovered itself first, then
 // the plug-ins beside it, in the order the system lists the folder: the
-// format plug-ins fmt_png and fmt_jpeg, and the test plug-ins, of which
-// fmt_test loads with its five formats; fmt_zero (no formats) and fmt_broken
-// (an export missing, format 'BRKN') are left out. Each plug-in's formats
-// come together, in the plug-in's own order.
+// format plug-ins fmt_png, fmt_jpeg, fmt_tiff and fmt_gif, and the test
+// plug-ins, of which fmt_test loads with its five formats; fmt_zero (no
+// formats) and fmt_broken (an export missing, format 'BRKN') are left out.
+// Each plug-in's formats come together, in the plug-in's own order.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,6 +25,8 @@ const Expected kLibrary = {TVX_FORMAT_BMP, 0x33, "BMP Files", "*.bmp"};
 const std::vector<std::vector<Expected>> kPlugins = {
     {{TVX_TAG('P', 'N', 'G', ' '), 0x30, "PNG Files", "*.png"}},
     {{TVX_TAG('J', 'P', 'E', 'G'), 0x30, "JPEG Files", "*.jpg;*.jpeg;*.jfif"}},
+    {{TVX_TAG('T', 'I', 'F', 'F'), 0x8030, "TIFF Files", "*.tif;*.tiff"}},
+    {{TVX_TAG('G', 'I', 'F', ' '), 0x8030, "GIF Files", "*.gif"}},
     {
         {TVX_TAG('T', 'P', 'G', '1'), 0x8030, "Test Paged Files", "*.tpg"},
         {TVX_TAG('T', 'P', 'A', '1'), 0x0330, "Test Uniform Files", "*.tpa"},
@@ -33,7 +35,7 @@ const std::vector<std::vector<Expected>> kPlugins = {
         {TVX_TAG('T', 'A', 'N', 'Y'), 0, "Test Any", "*.tany"},
     },
 };
-const int32_t kFormats = 8;
+const int32_t kFormats = 10;
 
 std::string Text(TVX_RESULT (TVX_CALL* get)(int32_t, char*, int32_t), int32_t index) {
     char buffer[64] = {};

@@ -1,7 +1,8 @@
 // tvx info FILE...: what each file holds. Files are read on demand, so the
 // page count and every page's size come from the page descriptions at once;
 // the first page (every page with --all) is decoded for its pixel format,
-// colours, resolution and the decoder's settings.
+// colours, resolution and the decoder's settings, the others for their
+// compression only.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -51,6 +52,35 @@ std::string PixelFormat(TVX_IMAGE image, int32_t page, bool* ok) {
     return grey ? "8-bit grey" : "8-bit palette";
 }
 
+// The compression code with its name where the source format has one for
+// it (TIFF's codes, BMP's run-length codes).
+std::string CompressionText(TVX_IMAGE image, int32_t page) {
+    int32_t code = 0;
+    const TVX_RESULT result = TVX_GetCompression(image, page, &code);
+    if (result == TVX_FIELD_NOT_FOUND) return "none";
+    if (TVX_FAILED(result)) return ResultName(result);
+    int32_t format = 0;
+    const char* name = nullptr;
+    if (TVX_FAILED(TVX_GetSrcFormat(image, page, &format))) {
+        // The BMP decoder records no source format.
+        name = code == 8 ? "RLE8" : code == 7 ? "RLE4" : nullptr;
+    } else if (static_cast<uint32_t>(format) == TVX_TAG('T', 'I', 'F', 'F')) {
+        switch (code) {
+        case 1: name = "none"; break;
+        case 2: name = "CCITT RLE"; break;
+        case 3: name = "CCITT G3"; break;
+        case 4: name = "CCITT G4"; break;
+        case 5: name = "LZW"; break;
+        case 6: name = "old JPEG"; break;
+        case 7: name = "JPEG"; break;
+        case 8: case 32946: name = "Deflate"; break;
+        case 32773: name = "PackBits"; break;
+        default: break;
+        }
+    }
+    return std::to_string(code) + (name ? std::string(" (") + name + ")" : std::string());
+}
+
 std::string FieldText(TVX_RESULT (TVX_CALL* get)(TVX_IMAGE, int32_t, int32_t*), TVX_IMAGE image, int32_t page,
                       bool tag) {
     int32_t value = 0;
@@ -74,8 +104,7 @@ bool PrintDecodedPage(TVX_IMAGE image, int32_t page, int32_t number, int32_t wid
     int32_t dpiX = 0;
     int32_t dpiY = 0;
     const bool dpi = !TVX_FAILED(TVX_GetDPI(image, page, &dpiX, &dpiY));
-    std::string compression = FieldText(&TVX_GetCompression, image, page, false);
-    if (compression == "not recorded") compression = "none";
+    const std::string compression = CompressionText(image, page);
     const std::string colourText =
         TVX_FAILED(colours) ? "colours not counted (" + ResultName(colours) + ")"
                             : std::to_string(colours) + (colours == 1 ? " colour in use" : " colours in use");
@@ -109,8 +138,19 @@ bool PrintFile(const char* path, bool decodeAll) {
             if (!PrintDecodedPage(image, page, shown + 1, width, height)) ok = false;
             if (TVX_GetPagesCount(image) < before) continue;
         } else {
-            std::printf("  page %d: %d x %d (not decoded; --all decodes every page)\n", static_cast<int>(shown + 1),
-                        static_cast<int>(width), static_cast<int>(height));
+            // Asking for the compression decodes the page: one that fails
+            // leaves the image.
+            const TVX_RESULT before = TVX_GetPagesCount(image);
+            const std::string compression = CompressionText(image, page);
+            if (TVX_GetPagesCount(image) < before) {
+                std::printf("  page %d: %d x %d, could not be decoded\n", static_cast<int>(shown + 1),
+                            static_cast<int>(width), static_cast<int>(height));
+                ok = false;
+                continue;
+            }
+            std::printf("  page %d: %d x %d, compression %s (--all for the other details)\n",
+                        static_cast<int>(shown + 1), static_cast<int>(width), static_cast<int>(height),
+                        compression.c_str());
         }
         ++page;
     }
@@ -130,10 +170,11 @@ void InfoUsage(std::FILE* out) {
                  "  Prints each file's pages: width, height, pixel format, colours in use, resolution,\n"
                  "  compression, interlacing and source format as the decoder recorded them.\n"
                  "  Files are opened on demand: the page count and the page sizes come from the page\n"
-                 "  descriptions without decoding, so large multi-page files answer at once. The\n"
-                 "  details that need the pixels are shown for the first page only, unless --all\n"
-                 "  decodes every page. Colours in use are the distinct pixel values (on palette\n"
-                 "  pages the colour-table entries the pixels use).\n"
+                 "  descriptions. The details that need the pixels are shown for the first page\n"
+                 "  only, unless --all: the other pages are decoded for their compression alone\n"
+                 "  (named where the format has a name for the code, e.g. 4 (CCITT G4) in TIFF).\n"
+                 "  Colours in use are the distinct pixel values (on palette pages the colour-table\n"
+                 "  entries the pixels use).\n"
                  "  Exit code 0 when every file was read, 1 when some file failed, 2 for usage errors.\n");
 }
 

@@ -1,0 +1,5 @@
+// The module's fmt_ exports.
+#include "tiff_plugin.h"
+#include "tvx_plugin_exports.h"
+
+TVX_PLUGIN_DEFINE_EXPORTS(tvx_tiff);
